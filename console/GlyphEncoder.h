@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tmorph {
+
+// Turns code page 437 codes into the bytes that show their glyphs on this
+// terminal: UTF-8 when the locale's character set is UTF-8, otherwise the
+// locale's own character set, with "?" for a glyph it lacks.
+class GlyphEncoder {
+public:
+    // Uses the LC_CTYPE locale in force (the frame calls setlocale first).
+    static GlyphEncoder forCurrentLocale();
+    static GlyphEncoder utf8();
+
+    static char32_t unicodeOf(std::uint8_t code);
+
+    std::string_view encode(std::uint8_t code) const { return encoded_[code]; }
+    void append(std::string& out, std::string_view cp437Bytes) const;
+
+private:
+    GlyphEncoder() = default;
+    std::array<std::string, 256> encoded_;
+};
+
+}  // namespace tmorph

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace tmorph {
+
+class Pace;
+struct Console;
+
+// Everything that runs before the show and after it, and the one place where
+// a run-time error is reported.
+//
+// start() decides between screen mode (standard output is a terminal) and
+// stream mode, refuses a terminal that cannot show the picture, takes over
+// what the show needs (echo off, break keys ignored) and runs the show. end()
+// and every other way out give all of it back.
+class ProgramFrame {
+public:
+    using Show = void (*)(Console&);
+
+    // The program's module name, ten characters; a report shows eight of
+    // them from the third on.
+    static constexpr std::string_view moduleName = "tmorph    ";
+
+    [[noreturn]] static void start(Pace& pace, Show show);
+    [[noreturn]] static void end();
+
+    // Raises a numbered run-time error: the frame reports it at the failing
+    // step's address and ends the program with exit status 1.
+    [[noreturn]] static void raiseError(std::uint16_t number,
+                                        std::source_location where = std::source_location::current());
+
+    // The report line for an error, without its line ends.
+    static std::string reportText(std::uint16_t number, std::string_view address);
+};
+
+}  // namespace tmorph

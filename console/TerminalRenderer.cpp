@@ -1,0 +1,235 @@
+#include "console/TerminalRenderer.h"
+
+#include <algorithm>
+
+namespace tmorph {
+
+namespace {
+
+using Caps = TerminalCapabilities;
+
+constexpr int lightGrey = 7;
+constexpr int black = 0;
+// Moving by rewriting what the terminal already shows pays off only for a
+// few cells; an absolute move is never longer than about eight bytes.
+constexpr int longestRewrite = 6;
+constexpr int longestBackspaceRun = 4;
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs)
+    : caps_(caps), glyphs_(glyphs) {
+    Caps::put(attributes_, caps_.exitAttributes);
+    if (caps_.colors >= 8) {
+        Caps::putWith(attributes_, caps_.setForeground, lightGrey);
+        Caps::putWith(attributes_, caps_.setBackground, black);
+    }
+}
+
+void TerminalRenderer::setTerminalSize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    fullRedrawNeeded_ = true;
+    buildEmergencyRestore();
+}
+
+void TerminalRenderer::present(TextScreen& screen, std::string& out) {
+    if (!canDraw()) {
+        screen.forgetChanges();
+        fullRedrawNeeded_ = true;
+        return;
+    }
+    if (fullRedrawNeeded_) {
+        takeOver(screen, out);
+        for (int row = 1; row <= drawnRows(); ++row) updateRow(screen, row, 1, TextScreen::width, out);
+    } else {
+        const int scrolls = std::min(screen.pendingScrolls(), TextScreen::windowBottom);
+        if (scrolls > 0) scrollWindow(scrolls, out);
+        const int firstScrolledIn = TextScreen::windowBottom - scrolls + 1;
+        for (int row = 1; row <= drawnRows(); ++row) {
+            if (row >= firstScrolledIn && row <= TextScreen::windowBottom) {
+                updateRow(screen, row, 1, TextScreen::width, out);
+            } else if (screen.rowDirty(row)) {
+                updateRow(screen, row, screen.firstDirtyColumn(row), screen.lastDirtyColumn(row), out);
+            }
+        }
+    }
+    placeCursor(screen, out);
+    screen.forgetChanges();
+}
+
+void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
+    const int rows = std::max(rows_, 1);
+    const int columns = std::max(columns_, 1);
+    Caps::putWith(out, caps_.changeScrollRegion, 0, rows - 1);
+    Caps::put(out, caps_.exitAttributes);
+    if (autowrapTurnedOff_) Caps::put(out, caps_.autowrapOn);
+    const int row = std::min(screen.cursorRow(), rows);
+    const int column = std::min({screen.cursorColumn(), TextScreen::width, columns});
+    Caps::putWith(out, caps_.cursorAddress, row - 1, column - 1);
+    Caps::put(out, caps_.cursorNormal);
+    autowrapTurnedOff_ = false;
+    cursorShown_ = true;
+    cursorKnown_ = false;
+    fullRedrawNeeded_ = true;
+}
+
+bool TerminalRenderer::isBottomRightCell(int row, int column) const {
+    return row == rows_ && column == columns_;
+}
+
+void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
+    if (!screen.cursorVisible() && caps_.cursorInvisible != nullptr) {
+        Caps::put(out, caps_.cursorInvisible);
+        cursorShown_ = false;
+    }
+    out += attributes_;
+    if (caps_.autoRightMargin && !caps_.eatNewlineGlitch && caps_.autowrapOff != nullptr) {
+        Caps::put(out, caps_.autowrapOff);
+        autowrapTurnedOff_ = true;
+    }
+    Caps::putWith(out, caps_.changeScrollRegion, 0, TextScreen::windowBottom - 1);
+    cursorKnown_ = false;
+    // Without back-colour erase the cleared cells take the terminal's default
+    // background, so they still count as undrawn and get painted blank.
+    const ShownCell cleared{Cell::blankCode, caps_.backColorErase};
+    for (ShownRow& row : shown_) row.fill(caps_.clearScreen != nullptr ? cleared : ShownCell{});
+    if (caps_.clearScreen != nullptr) {
+        Caps::put(out, caps_.clearScreen);
+        cursorKnown_ = true;
+        cursorRow_ = 1;
+        cursorColumn_ = 1;
+    }
+    fullRedrawNeeded_ = false;
+}
+
+void TerminalRenderer::scrollWindow(int count, std::string& out) {
+    // The cursor goes to the window's bottom row first: a line feed there
+    // scrolls the region and nothing else.
+    if (!(cursorKnown_ && cursorRow_ == TextScreen::windowBottom && cursorColumn_ == 1)) {
+        Caps::putWith(out, caps_.cursorAddress, TextScreen::windowBottom - 1, 0);
+    }
+    if (count > 1 && caps_.scrollForwardBy != nullptr) {
+        Caps::putWith(out, caps_.scrollForwardBy, count);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (caps_.scrollForward != nullptr) {
+                Caps::put(out, caps_.scrollForward);
+            } else {
+                out += '\n';
+            }
+        }
+    }
+    cursorKnown_ = true;
+    cursorRow_ = TextScreen::windowBottom;
+    cursorColumn_ = 1;
+
+    const auto windowEnd = shown_.begin() + TextScreen::windowBottom;
+    std::move(shown_.begin() + count, windowEnd, shown_.begin());
+    const ShownCell scrolledIn{Cell::blankCode, caps_.backColorErase};
+    std::for_each(windowEnd - count, windowEnd, [&](ShownRow& row) { row.fill(scrolledIn); });
+}
+
+void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, int last,
+                                 std::string& out) {
+    const bool autowrapScrollsAtCorner =
+        caps_.autoRightMargin && !caps_.eatNewlineGlitch && !autowrapTurnedOff_;
+    for (int column = first; column <= last; ++column) {
+        const ShownCell& shown = shown_[row - 1][column - 1];
+        const std::uint8_t wanted = screen.cell(row, column).code;
+        if (shown.known && shown.code == wanted) continue;
+        if (autowrapScrollsAtCorner && isBottomRightCell(row, column)) continue;
+        moveTo(screen, row, column, out);
+        writeCell(row, column, wanted, out);
+    }
+}
+
+void TerminalRenderer::writeCell(int row, int column, std::uint8_t code, std::string& out) {
+    out += glyphs_.encode(code);
+    shown_[row - 1][column - 1] = ShownCell{code, true};
+    if (column >= columns_) {
+        cursorKnown_ = false;  // the terminal may now wait to wrap
+    } else {
+        cursorColumn_ = column + 1;
+    }
+}
+
+bool TerminalRenderer::rewriteCost(const TextScreen&, int row, int from, int to,
+                                   std::string* bytes) const {
+    if (to - from + 1 > longestRewrite || to >= columns_) return false;
+    for (int column = from; column <= to; ++column) {
+        const ShownCell& shown = shown_[row - 1][column - 1];
+        if (!shown.known) return false;
+        *bytes += glyphs_.encode(shown.code);
+    }
+    return true;
+}
+
+void TerminalRenderer::moveTo(const TextScreen& screen, int row, int column, std::string& out) {
+    if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
+    std::string best = Caps::expanded(caps_.cursorAddress, row - 1, column - 1);
+    auto consider = [&best](std::string candidate) {
+        if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (cursorKnown_ && row == cursorRow_) {
+        if (column > cursorColumn_) {
+            std::string rewrite;
+            if (rewriteCost(screen, row, cursorColumn_, column - 1, &rewrite)) consider(rewrite);
+        }
+        if (column < cursorColumn_ && cursorColumn_ - column <= longestBackspaceRun &&
+            caps_.cursorLeft != nullptr) {
+            std::string back;
+            for (int i = column; i < cursorColumn_; ++i) Caps::put(back, caps_.cursorLeft);
+            consider(back);
+        }
+        if (caps_.carriageReturn != nullptr) {
+            std::string fromStart;
+            Caps::put(fromStart, caps_.carriageReturn);
+            if (column == 1 || rewriteCost(screen, row, 1, column - 1, &fromStart)) consider(fromStart);
+        }
+        if (caps_.columnAddress != nullptr) {
+            std::string jump;
+            Caps::putWith(jump, caps_.columnAddress, column - 1);
+            consider(jump);
+        }
+    }
+    if (cursorKnown_ && row == cursorRow_ + 1 && row <= TextScreen::windowBottom && column == 1 &&
+        caps_.carriageReturn != nullptr && caps_.cursorDown != nullptr) {
+        std::string down;
+        Caps::put(down, caps_.carriageReturn);
+        Caps::put(down, caps_.cursorDown);
+        consider(down);
+    }
+    out += best;
+    cursorKnown_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {
+    const bool visible = screen.cursorVisible();
+    if (visible || caps_.cursorInvisible == nullptr) {
+        const int row = std::min(screen.cursorRow(), drawnRows());
+        const int column = std::min(screen.cursorColumn(), TextScreen::width);
+        moveTo(screen, row, column, out);
+    }
+    if (visible && !cursorShown_) {
+        Caps::put(out, caps_.cursorNormal);
+        cursorShown_ = true;
+    } else if (!visible && cursorShown_ && caps_.cursorInvisible != nullptr) {
+        Caps::put(out, caps_.cursorInvisible);
+        cursorShown_ = false;
+    }
+}
+
+void TerminalRenderer::buildEmergencyRestore() {
+    emergencyRestore_.clear();
+    const int rows = std::max(rows_, 1);
+    Caps::putWith(emergencyRestore_, caps_.changeScrollRegion, 0, rows - 1);
+    Caps::put(emergencyRestore_, caps_.exitAttributes);
+    Caps::put(emergencyRestore_, caps_.autowrapOn);
+    Caps::putWith(emergencyRestore_, caps_.cursorAddress, rows - 1, 0);
+    Caps::put(emergencyRestore_, caps_.cursorNormal);
+}
+
+}  // namespace tmorph

@@ -1,0 +1,8 @@
+#include "console/Pace.h"
+#include "console/ProgramFrame.h"
+#include "show/ConversionShow.h"
+
+int main() {
+    static tmorph::RealTimePace pace;
+    tmorph::ProgramFrame::start(pace, tmorph::ConversionShow::run);
+}

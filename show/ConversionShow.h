@@ -1,0 +1,22 @@
+#pragma once
+
+#include "console/Single.h"
+#include "show/ShowText.h"
+
+namespace tmorph {
+
+struct Console;
+struct Stage;
+
+// The staged processor upgrade, from the banner to the verdict. Runs once
+// and ends the program through ProgramFrame::end.
+class ConversionShow {
+public:
+    static void run(Console& console);
+
+    // A pause of the given count: that many iterations of the counting loop,
+    // nothing written.
+    static void pause(Stage& stage, Single count);
+};
+
+}  // namespace tmorph

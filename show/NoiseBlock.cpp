@@ -1,0 +1,7 @@
+#include "show/NoiseBlock.h"
+
+namespace tmorph {
+
+void NoiseBlock::show(Stage&) {}
+
+}  // namespace tmorph
