@@ -124,8 +124,12 @@ void TextScreen::blankRow(int row) {
 }
 
 void TextScreen::streamText(std::string_view text) {
+    // Without a deferred wrap the stream's column can pass 81 after a long
+    // text; an empty text still never breaks the line.
     const int left = width - (streamColumn_ - 1);
-    if (static_cast<int>(text.size()) > left && streamColumn_ != 1) streamLineEnd();
+    if (!text.empty() && static_cast<int>(text.size()) > left && streamColumn_ != 1) {
+        streamLineEnd();
+    }
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

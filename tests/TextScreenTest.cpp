@@ -1,0 +1,280 @@
+#include "console/TextScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/RunTimeError.h"
+
+namespace tmorph {
+namespace {
+
+std::string rowText(const TextScreen& screen, int row, int first = 1, int last = TextScreen::width) {
+    std::string text;
+    for (int column = first; column <= last; ++column) {
+        text += static_cast<char>(screen.cell(row, column).code);
+    }
+    return text;
+}
+
+std::string repeated(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
+
+std::string numbered(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + i % 10);
+    return text;
+}
+
+// Every row gets its own letter, so that scrolling shows.
+void fillWithRowLetters(TextScreen& screen) {
+    for (int row = 1; row <= TextScreen::height; ++row) {
+        screen.moveCursor(row, 1);
+        screen.printText(repeated(static_cast<char>('A' + row - 1), 3));
+    }
+}
+
+TEST(TextScreen, ClearBlanksEveryCellAndHomesTheCursor) {
+    TextScreen screen;
+    fillWithRowLetters(screen);
+    screen.clear();
+    for (int row = 1; row <= TextScreen::height; ++row) {
+        for (int column = 1; column <= TextScreen::width; ++column) {
+            ASSERT_EQ(screen.cell(row, column), (Cell{32, 0x07})) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(screen.cursorRow(), 1);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_FALSE(screen.cursorVisible());
+}
+
+struct PrintCase {
+    const char* name;
+    int row;
+    int column;
+    bool line;  // printLine instead of printText
+    std::string text;
+    int cursorRow;
+    int cursorColumn;
+    int scrolls;
+};
+
+class TextScreenPrinting : public testing::TestWithParam<PrintCase> {};
+
+TEST_P(TextScreenPrinting, PlacesTheCursorAndScrollsAsThePcDid) {
+    const PrintCase& c = GetParam();
+    TextScreen screen;
+    screen.clear();
+    screen.forgetChanges();
+    screen.moveCursor(c.row, c.column);
+    if (c.line) {
+        screen.printLine(c.text);
+    } else {
+        screen.printText(c.text);
+    }
+    EXPECT_EQ(screen.cursorRow(), c.cursorRow);
+    EXPECT_EQ(screen.cursorColumn(), c.cursorColumn);
+    EXPECT_EQ(screen.pendingScrolls(), c.scrolls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, TextScreenPrinting,
+    testing::Values(
+        PrintCase{"OneCharacterInColumn80LeavesThePendingCursor", 24, 80, false, "x", 24, 81, 0},
+        PrintCase{"EightyCharacterLineAdvancesOnce", 10, 1, true, repeated('x', 80), 11, 1, 0},
+        PrintCase{"EmptyLineMidScreen", 5, 17, true, "", 6, 1, 0},
+        PrintCase{"EmptyLineOnRow24Scrolls", 24, 17, true, "", 24, 1, 1},
+        PrintCase{"TextTooLongForTheRestMovesToTheNextRow", 3, 75, false, numbered(10), 4, 11, 0},
+        PrintCase{"TextThatFitsExactlyStaysPending", 3, 71, false, numbered(10), 3, 81, 0},
+        PrintCase{"HundredCharactersRunOntoTheNextRow", 20, 1, false, numbered(100), 21, 21, 0},
+        PrintCase{"LongTextFromMidRowStartsAtColumn1", 20, 5, false, numbered(100), 22, 21, 0},
+        PrintCase{"LineFromRow25GoesToRow24AndScrolls", 25, 1, true, "x", 24, 1, 1},
+        PrintCase{"EmptyTextChangesNothing", 7, 9, false, "", 7, 9, 0}),
+    [](const testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
+
+TEST(TextScreen, PendingCursorWrapsOnlyWhenMoreIsWritten) {
+    TextScreen screen;
+    screen.clear();
+    fillWithRowLetters(screen);
+    screen.moveCursor(24, 80);
+    screen.printText("x");
+    EXPECT_EQ(screen.cell(24, 80).code, 'x');
+    EXPECT_EQ(screen.pendingScrolls(), 0);
+
+    screen.printText("");  // not even a pending cursor moves
+    EXPECT_EQ(screen.cursorColumn(), TextScreen::pendingColumn);
+
+    screen.printText("y");
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 2);
+    EXPECT_EQ(screen.cell(24, 1).code, 'y');
+    EXPECT_EQ(screen.cell(23, 80).code, 'x');
+    EXPECT_EQ(rowText(screen, 1, 1, 3), "BBB");
+}
+
+TEST(TextScreen, EmptyLineFromThePendingCursorAdvancesOnlyOnce) {
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(24, 80);
+    screen.printText("x");
+    screen.printLine("");
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.pendingScrolls(), 1);
+    EXPECT_EQ(screen.cell(23, 80).code, 'x');
+}
+
+TEST(TextScreen, TextThatDoesNotFitLeavesTheOldCellsAlone) {
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(3, 75);
+    screen.printText("......");
+    screen.moveCursor(3, 75);
+    screen.printText(numbered(10));
+    EXPECT_EQ(rowText(screen, 3, 75, 80), "......");
+    EXPECT_EQ(rowText(screen, 4, 1, 10), numbered(10));
+}
+
+TEST(TextScreen, ScrollingMovesTheWindowButNeverRow25) {
+    TextScreen screen;
+    screen.clear();
+    fillWithRowLetters(screen);
+    screen.moveCursor(24, 1);
+    screen.printLine("");
+    screen.printLine("");
+    for (int row = 1; row <= 22; ++row) {
+        EXPECT_EQ(rowText(screen, row, 1, 3), repeated(static_cast<char>('A' + row + 1), 3)) << row;
+    }
+    EXPECT_EQ(rowText(screen, 23), repeated(' ', 80));
+    EXPECT_EQ(rowText(screen, 24), repeated(' ', 80));
+    EXPECT_EQ(rowText(screen, 25, 1, 3), "YYY");
+}
+
+TEST(TextScreen, LineOnRow25KeepsItsCharacterThere) {
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(25, 1);
+    screen.printLine("x");
+    EXPECT_EQ(screen.cell(25, 1).code, 'x');
+    EXPECT_EQ(screen.cell(24, 1).code, ' ');
+    EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+TEST(TextScreen, RowOnlyMoveKeepsTheColumnEvenWhenPending) {
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(22, 7);
+    screen.moveCursor(11);
+    EXPECT_EQ(screen.cursorRow(), 11);
+    EXPECT_EQ(screen.cursorColumn(), 7);
+
+    screen.moveCursor(22, 80);
+    screen.printText("x");
+    screen.moveCursor(11);
+    EXPECT_EQ(screen.cursorColumn(), TextScreen::pendingColumn);
+    screen.printText("y");
+    EXPECT_EQ(screen.cell(12, 1).code, 'y');
+}
+
+struct BadMove {
+    int row;
+    int column;  // 0 and up are passed; -1 means a row-only move
+};
+
+class TextScreenBadMoves : public testing::TestWithParam<BadMove> {};
+
+TEST_P(TextScreenBadMoves, RaiseIllegalFunctionCallAndLeaveTheCursor) {
+    const BadMove& move = GetParam();
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(5, 9);
+    try {
+        if (move.column < 0) {
+            screen.moveCursor(move.row);
+        } else {
+            screen.moveCursor(move.row, move.column);
+        }
+        FAIL() << "no error raised";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.number(), RunTimeError::illegalFunctionCall);
+        EXPECT_EQ(error.message(), "Illegal function call");
+    }
+    EXPECT_EQ(screen.cursorRow(), 5);
+    EXPECT_EQ(screen.cursorColumn(), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, TextScreenBadMoves,
+                         testing::Values(BadMove{0, 1}, BadMove{26, 1}, BadMove{1, 0}, BadMove{1, 81},
+                                         BadMove{256, 1}, BadMove{-1, 1}, BadMove{1, 256},
+                                         BadMove{0, -1}, BadMove{26, -1}));
+
+TEST(TextScreen, Row25AndColumn80AreReachable) {
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(25, 80);
+    EXPECT_EQ(screen.cursorRow(), 25);
+    EXPECT_EQ(screen.cursorColumn(), 80);
+}
+
+TEST(TextScreen, FinishBlanksRow25AndShowsTheCursor) {
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(25, 1);
+    screen.printText("bottom");
+    screen.moveCursor(3, 4);
+    screen.finish();
+    EXPECT_EQ(rowText(screen, 25), repeated(' ', 80));
+    EXPECT_TRUE(screen.cursorVisible());
+    EXPECT_EQ(screen.cursorRow(), 3);
+    EXPECT_EQ(screen.cursorColumn(), 4);
+}
+
+TEST(TextScreen, ChangesRecordOnlyCellsThatDiffer) {
+    TextScreen screen;
+    screen.clear();
+    screen.forgetChanges();
+    screen.moveCursor(22, 1);
+    screen.printText("abc");
+    screen.forgetChanges();
+    screen.moveCursor(22, 1);
+    screen.printText("abX");
+    EXPECT_EQ(screen.firstDirtyColumn(22), 3);
+    EXPECT_EQ(screen.lastDirtyColumn(22), 3);
+    EXPECT_FALSE(screen.rowDirty(21));
+}
+
+class RecordingSink : public StreamSink {
+public:
+    void put(std::string_view bytes) override { text += bytes; }
+    std::string text;
+};
+
+TEST(TextScreenStream, WritesTextWithCrLfAndTheWidthRuleOnItsOwnColumn) {
+    RecordingSink sink;
+    TextScreen screen(sink);
+    screen.clear();
+    screen.printLine("Reading ROM...");
+    screen.moveCursor(22, 1);  // moves never break the stream
+    screen.printText(repeated('a', 70));
+    screen.printText(repeated('b', 10));  // fits exactly into 80
+    screen.printText("c");                // no deferred wrap: the width rule breaks first
+    screen.printText(repeated('d', 90));  // too long for any row: goes out on one line
+    screen.printLine("");
+    screen.finish();
+    const std::string expected = "Reading ROM...\r\n" + repeated('a', 70) + repeated('b', 10) +
+                                 "\r\nc\r\n" + repeated('d', 90) + "\r\n";
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_EQ(screen.streamColumn(), 1);
+    EXPECT_EQ(screen.cell(1, 1).code, ' ');  // the screen itself stays blank
+}
+
+TEST(TextScreenStream, LineEndCodesInsideTextBecomeCrLfAndZeroIsLeftOut) {
+    RecordingSink sink;
+    TextScreen screen(sink);
+    screen.printText(std::string("a\nb\rc\0d", 7));
+    EXPECT_EQ(sink.text, "a\r\nb\r\ncd");
+    EXPECT_EQ(screen.streamColumn(), 3);
+}
+
+}  // namespace
+}  // namespace tmorph
