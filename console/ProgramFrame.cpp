@@ -1,8 +1,7 @@
 #include "console/ProgramFrame.h"
 
+#include <cerrno>
 #include <clocale>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "console/Pace.h"
 #include "console/RandomGenerator.h"
 #include "console/RunTimeError.h"
+#include "console/SignalWatch.h"
 #include "console/StreamWriter.h"
 #include "console/TerminalCapabilities.h"
 #include "console/TerminalRenderer.h"
@@ -55,30 +55,56 @@ std::string describe(TerminalSize size) {
     std::exit(exitFailure);
 }
 
+// The run-time error that names a failed write to standard output.
+std::uint16_t errorForWriteFailure(int error) {
+    switch (error) {
+        case EIO: return RunTimeError::deviceIoError;
+        case ENOSPC:
+        case EDQUOT: return RunTimeError::diskFull;
+        case ENXIO:
+        case ENODEV: return RunTimeError::deviceUnavailable;
+        case EACCES:
+        case EPERM:
+        case EROFS: return RunTimeError::permissionDenied;
+        case ETIMEDOUT: return RunTimeError::deviceTimeout;
+        default: return RunTimeError::deviceFault;
+    }
+}
+
 // The frame's state: static for the whole run, like everything else the
 // show touches.
 class Frame final : public PaceListener {
 public:
     void start(Pace& pace, ProgramFrame::Show show);
     [[noreturn]] void end(int status);
-    void report(const RunTimeError& error);
 
-    void atPacePoint() override {}
-    void beforeWaiting() override { bringTerminalUpToDate(); }
+    void atPacePoint() override;
+    void beforeWaiting() override { bringOutputUpToDate(); }
 
 private:
+    bool screenMode() const { return renderer_.has_value(); }
     void setUpScreenMode();
     void setUpStreamMode();
-    void takeOverSignals();
-    void giveBackSignals();
     void takeOverTerminalModes();
     void giveBackTerminalModes();
-    void bringTerminalUpToDate();
+    void giveBackTerminal();
+    void refreshEmergencyRestore();
+
+    void bringOutputUpToDate();
+    void outputFailed(int error);
+    [[noreturn]] void endBySignal(int signal);
+    void suspend();
+    void resumed();
+    void resized();
+
+    void report(const RunTimeError& error);
     void awaitKey();
 
     bool consoleIn_ = false;
     bool consoleOut_ = false;
     std::uint16_t errorNumber_ = 0;
+    bool reported_ = false;
+    bool ending_ = false;
     GlyphEncoder glyphs_ = GlyphEncoder::utf8();
     OutputChannel output_{STDOUT_FILENO};
     std::optional<TerminalCapabilities> caps_;
@@ -87,13 +113,9 @@ private:
     std::optional<TextScreen> screen_;
     DataSegment segment_;
     RandomGenerator random_;
-
+    SignalWatch signals_;
     termios savedModes_{};
-    bool modesSaved_ = false;
-    struct sigaction savedInterrupt_ {};
-    struct sigaction savedQuit_ {};
-    struct sigaction savedPipe_ {};
-    bool signalsTaken_ = false;
+    bool modesTaken_ = false;
 };
 
 Frame& frame() {
@@ -111,7 +133,7 @@ void Frame::start(Pace& pace, ProgramFrame::Show show) {
     } else {
         setUpStreamMode();
     }
-    takeOverSignals();
+    signals_.takeOver(screenMode());
     pace.attach(*this);
 
     Console console{*screen_, pace, segment_, random_};
@@ -141,6 +163,7 @@ void Frame::setUpScreenMode() {
     renderer_->setTerminalSize(size.rows, size.columns);
     screen_.emplace();
     takeOverTerminalModes();
+    refreshEmergencyRestore();
 }
 
 void Frame::setUpStreamMode() {
@@ -151,8 +174,10 @@ void Frame::setUpStreamMode() {
 // Typed keys must neither show up on the picture nor be lost: echo goes off,
 // input stays canonical, and the break keys do not flush the queues.
 void Frame::takeOverTerminalModes() {
-    if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;
-    modesSaved_ = true;
+    if (!modesTaken_) {
+        if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;
+        modesTaken_ = true;
+    }
     termios quiet = savedModes_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     quiet.c_lflag |= NOFLSH;
@@ -160,43 +185,95 @@ void Frame::takeOverTerminalModes() {
 }
 
 void Frame::giveBackTerminalModes() {
-    if (!modesSaved_) return;
+    if (!modesTaken_) return;
     tcsetattr(STDOUT_FILENO, TCSANOW, &savedModes_);
-    modesSaved_ = false;
+    modesTaken_ = false;
 }
 
-void Frame::takeOverSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &savedInterrupt_);
-    sigaction(SIGQUIT, &ignore, &savedQuit_);
-    sigaction(SIGPIPE, &ignore, &savedPipe_);
-    signalsTaken_ = true;
+void Frame::refreshEmergencyRestore() {
+    SignalWatch::setEmergencyRestore(renderer_->emergencyRestore(), modesTaken_ ? &savedModes_ : nullptr);
 }
 
-void Frame::giveBackSignals() {
-    if (!signalsTaken_) return;
-    sigaction(SIGINT, &savedInterrupt_, nullptr);
-    sigaction(SIGQUIT, &savedQuit_, nullptr);
-    sigaction(SIGPIPE, &savedPipe_, nullptr);
-    signalsTaken_ = false;
+// Scroll region, attributes, cursor and echo back as they were; what cannot
+// be written any more (the terminal is gone) is dropped.
+void Frame::giveBackTerminal() {
+    if (renderer_) {
+        renderer_->restore(*screen_, output_.buffer());
+        output_.flush();
+    }
+    giveBackTerminalModes();
 }
 
-void Frame::bringTerminalUpToDate() {
+void Frame::atPacePoint() {
+    if (!screenMode()) return;
+    if (signals_.take(SIGHUP)) endBySignal(SIGHUP);
+    if (signals_.take(SIGTERM)) endBySignal(SIGTERM);
+    if (signals_.take(SIGTSTP)) suspend();
+    if (signals_.take(SIGCONT)) resumed();
+    if (signals_.take(SIGWINCH)) resized();
+}
+
+void Frame::bringOutputUpToDate() {
     if (renderer_) renderer_->present(*screen_, output_.buffer());
-    output_.flush();
+    const int failure = output_.flush();
+    if (failure != 0) outputFailed(failure);
+}
+
+void Frame::outputFailed(int error) {
+    if (screenMode()) endBySignal(SIGHUP);  // the terminal has gone away
+    if (error == EPIPE) {
+        // The reader chose to stop: end quietly, as a SIGPIPE death would.
+        signals_.giveBack();
+        SignalWatch::dieOf(SIGPIPE);
+    }
+    ProgramFrame::raiseError(errorForWriteFailure(error));
+}
+
+void Frame::endBySignal(int signal) {
+    giveBackTerminal();
+    signals_.giveBack();
+    SignalWatch::dieOf(signal);
+}
+
+void Frame::suspend() {
+    giveBackTerminal();
+    struct sigaction standard {};
+    struct sigaction ours {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTSTP, &standard, &ours);
+    raise(SIGTSTP);  // stops here; an orphaned process group just goes on
+    sigaction(SIGTSTP, &ours, nullptr);
+    resumed();
+}
+
+// Another program may have drawn meanwhile: take the terminal over again and
+// draw the whole picture.
+void Frame::resumed() {
+    signals_.take(SIGCONT);
+    takeOverTerminalModes();
+    resized();
+}
+
+void Frame::resized() {
+    const TerminalSize size = sizeOf(STDOUT_FILENO, &*caps_);
+    renderer_->setTerminalSize(size.rows, size.columns);
+    refreshEmergencyRestore();
+    bringOutputUpToDate();
 }
 
 void Frame::report(const RunTimeError& error) {
     errorNumber_ = error.number();
+    reported_ = true;
     const std::string text = ProgramFrame::reportText(error.number(), error.address());
-    if (screen_ && !screen_->toStream()) {
+    if (screenMode()) {
         screen_->printLine("");
         screen_->printLine(text);
-        bringTerminalUpToDate();
+        bringOutputUpToDate();
         return;
     }
+    // Whatever the stream still holds may fail the same way; the report must
+    // reach someone once, never start over.
     output_.flush();
     const std::string bytes = "\r\n" + text + "\r\n";
     if (OutputChannel::writeAll(STDOUT_FILENO, bytes) != 0) {
@@ -207,7 +284,7 @@ void Frame::report(const RunTimeError& error) {
 void Frame::awaitKey() {
     screen_->printLine("");
     screen_->printText(keyPrompt);
-    bringTerminalUpToDate();
+    bringOutputUpToDate();
     termios before{};
     const bool haveModes = tcgetattr(STDIN_FILENO, &before) == 0;
     if (haveModes) {
@@ -220,22 +297,26 @@ void Frame::awaitKey() {
     tcflush(STDIN_FILENO, TCIFLUSH);
     char key = 0;
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+        atPacePoint();
     }
     if (haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &before);
     screen_->printLine("");
 }
 
 void Frame::end(int status) {
-    if (errorNumber_ != 0 && consoleIn_ && consoleOut_) awaitKey();
-    errorNumber_ = 0;
-    if (screen_ && screen_->used()) screen_->finish();
-    if (renderer_) {
-        renderer_->present(*screen_, output_.buffer());
-        renderer_->restore(*screen_, output_.buffer());
+    if (ending_) std::exit(status);
+    ending_ = true;
+    try {
+        if (errorNumber_ != 0 && consoleIn_ && consoleOut_) awaitKey();
+        errorNumber_ = 0;
+        if (screen_ && screen_->used()) screen_->finish();
+        bringOutputUpToDate();
+    } catch (const RunTimeError& error) {
+        if (!reported_) report(error);
+        status = exitFailure;
     }
-    output_.flush();
-    giveBackTerminalModes();
-    giveBackSignals();
+    giveBackTerminal();
+    signals_.giveBack();
     std::exit(status);
 }
 
