@@ -28,10 +28,11 @@ bool flagCapability(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
 
-std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::string& problem) {
+std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::string& problem,
+                                                               const char* type) {
     int status = 0;
-    if (setupterm(nullptr, fd, &status) != OK) {
-        const char* term = std::getenv("TERM");
+    if (setupterm(type, fd, &status) != OK) {
+        const char* term = type != nullptr ? type : std::getenv("TERM");
         problem = term == nullptr || *term == '\0'
                       ? "TERM is not set"
                       : "no terminfo entry for TERM=" + std::string(term);

@@ -10,9 +10,10 @@ namespace tmorph {
 // put() and putWith(), which let tputs handle padding.
 class TerminalCapabilities {
 public:
-    // Reads the entry named by TERM for the terminal on fd. On failure returns
-    // nothing and says why in problem.
-    static std::optional<TerminalCapabilities> load(int fd, std::string& problem);
+    // Reads the entry of the given terminal type (TERM when nullptr) for the
+    // terminal on fd. On failure returns nothing and says why in problem.
+    static std::optional<TerminalCapabilities> load(int fd, std::string& problem,
+                                                    const char* type = nullptr);
 
     static void put(std::string& out, const char* capability);
     static void putWith(std::string& out, const char* capability, int first);
