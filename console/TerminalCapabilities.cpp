@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace tmorph {
@@ -26,12 +27,29 @@ const char* stringCapability(const char* name) {
 
 bool flagCapability(const char* name) { return tigetflag(name) > 0; }
 
+// Each terminal type's entry is read once and kept for the life of the
+// process; reading it again would only replace (and leak) the one in use.
+bool selectTerminal(const char* type, int fd) {
+    static std::vector<std::pair<std::string, TERMINAL*>> loaded;
+    const char* name = type != nullptr ? type : std::getenv("TERM");
+    const std::string key = name != nullptr ? name : "";
+    for (const auto& [loadedName, terminal] : loaded) {
+        if (loadedName == key) {
+            set_curterm(terminal);
+            return true;
+        }
+    }
+    int status = 0;
+    if (setupterm(type, fd, &status) != OK) return false;
+    loaded.emplace_back(key, cur_term);
+    return true;
+}
+
 }  // namespace
 
 std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::string& problem,
                                                                const char* type) {
-    int status = 0;
-    if (setupterm(type, fd, &status) != OK) {
+    if (!selectTerminal(type, fd)) {
         const char* term = type != nullptr ? type : std::getenv("TERM");
         problem = term == nullptr || *term == '\0'
                       ? "TERM is not set"

@@ -1,0 +1,271 @@
+// Random sequences of screen operations, rendered for a terminal and fed to
+// libvterm: after every flush the emulator must show exactly the model's
+// cells, in light grey on black, with the cursor hidden.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/GlyphEncoder.h"
+#include "console/TerminalCapabilities.h"
+#include "console/TerminalRenderer.h"
+#include "console/TextScreen.h"
+
+namespace tmorph {
+namespace {
+
+struct Operation {
+    enum Kind { print, line, move, moveRow, clear, flush } kind;
+    int row = 0;
+    int column = 0;
+    std::string text;
+};
+
+std::string describe(const Operation& op) {
+    std::ostringstream out;
+    switch (op.kind) {
+        case Operation::print: out << "printText(" << op.text.size() << " chars)"; break;
+        case Operation::line: out << "printLine(" << op.text.size() << " chars)"; break;
+        case Operation::move: out << "moveCursor(" << op.row << ", " << op.column << ")"; break;
+        case Operation::moveRow: out << "moveCursor(" << op.row << ")"; break;
+        case Operation::clear: out << "clear()"; break;
+        case Operation::flush: out << "flush"; break;
+    }
+    return out.str();
+}
+
+// Operations weighted towards what breaks renderers: bursts of scrolling,
+// the last two columns of rows 24 and 25, row-only moves onto a pending
+// cursor, and runs of one-character writes like the ticker's.
+class OperationSource {
+public:
+    explicit OperationSource(unsigned seed) : random_(seed) {}
+
+    void append(std::vector<Operation>& ops) {
+        const int choice = between(0, 99);
+        if (choice < 30) {
+            ops.push_back({Operation::print, 0, 0, text(textLength())});
+        } else if (choice < 40) {
+            ops.push_back({Operation::line, 0, 0, text(between(0, 30))});
+        } else if (choice < 45) {
+            for (int i = between(1, 30); i > 0; --i) ops.push_back({Operation::line, 0, 0, ""});
+        } else if (choice < 62) {
+            ops.push_back({Operation::move, row(), column(), ""});
+        } else if (choice < 68) {
+            ops.push_back({Operation::moveRow, row(), 0, ""});
+        } else if (choice < 69) {
+            ops.push_back({Operation::clear, 0, 0, ""});
+        } else {
+            ops.push_back({Operation::flush, 0, 0, ""});
+        }
+    }
+
+private:
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    int textLength() {
+        const int kind = between(0, 9);
+        if (kind < 6) return 1;
+        if (kind < 9) return between(2, 20);
+        return between(60, 100);
+    }
+
+    std::string text(int length) {
+        std::string out;
+        for (int i = 0; i < length; ++i) out += static_cast<char>(between(32, 255));
+        return out;
+    }
+
+    int row() {
+        static constexpr int favourites[] = {22, 23, 24, 24, 25, 25, 1};
+        if (between(0, 1) == 0) return favourites[between(0, 6)];
+        return between(1, TextScreen::height);
+    }
+
+    int column() {
+        static constexpr int favourites[] = {1, 79, 80, 80, 78};
+        if (between(0, 1) == 0) return favourites[between(0, 4)];
+        return between(1, TextScreen::width);
+    }
+
+    std::mt19937 random_;
+};
+
+void apply(TextScreen& screen, const Operation& op) {
+    switch (op.kind) {
+        case Operation::print: screen.printText(op.text); break;
+        case Operation::line: screen.printLine(op.text); break;
+        case Operation::move: screen.moveCursor(op.row, op.column); break;
+        case Operation::moveRow: screen.moveCursor(op.row); break;
+        case Operation::clear: screen.clear(); break;
+        case Operation::flush: break;
+    }
+}
+
+class Emulator {
+public:
+    Emulator(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
+        vterm_set_utf8(vt_.get(), 1);
+        screen_ = vterm_obtain_screen(vt_.get());
+        static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, &Emulator::setProperty,
+                                                       nullptr, nullptr, nullptr, nullptr};
+        vterm_screen_set_callbacks(screen_, &callbacks, this);
+        vterm_screen_reset(screen_, 1);
+    }
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+
+    VTermScreenCell cell(int row, int column) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        return cell;
+    }
+
+    bool cursorVisible() const { return cursorVisible_; }
+
+private:
+    static int setProperty(VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
+        return 1;
+    }
+
+    std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+    VTermScreen* screen_ = nullptr;
+    bool cursorVisible_ = true;
+};
+
+struct TerminalKind {
+    const char* type;
+    int rows;
+};
+
+std::ostream& operator<<(std::ostream& out, const TerminalKind& kind) {
+    return out << kind.type << " " << kind.rows << " rows";
+}
+
+bool isIndexed(const VTermColor& colour, int index) {
+    return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
+}
+
+// The first difference between the emulator and the model, if any.
+std::optional<std::string> difference(const Emulator& emulator, const TextScreen& screen, int rows,
+                                      bool colours) {
+    const int shownRows = std::min(rows, TextScreen::height);
+    for (int row = 1; row <= shownRows; ++row) {
+        for (int column = 1; column <= TextScreen::width; ++column) {
+            const VTermScreenCell cell = emulator.cell(row, column);
+            const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+            const std::uint8_t code = screen.cell(row, column).code;
+            const bool colourRight = !colours || (isIndexed(cell.fg, 7) && isIndexed(cell.bg, 0));
+            if (shown != GlyphEncoder::unicodeOf(code) || !colourRight) {
+                char where[96];
+                std::snprintf(where, sizeof where, "cell (%d,%d) shows U+%04X, the model holds code %d%s",
+                              row, column, static_cast<unsigned>(shown), code,
+                              colourRight ? "" : " (wrong colours)");
+                return where;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+class RendererAgainstEmulator : public testing::TestWithParam<TerminalKind> {
+protected:
+    void SetUp() override {
+        std::string problem;
+        caps_ = TerminalCapabilities::load(1, problem, GetParam().type);
+        ASSERT_TRUE(caps_) << problem;
+    }
+
+    // Runs the operations from a cleared screen; the description of the first
+    // flush after which the emulator and the model differ, if any.
+    std::optional<std::string> firstFailure(const std::vector<Operation>& ops) const {
+        const int rows = GetParam().rows;
+        const GlyphEncoder glyphs = GlyphEncoder::utf8();
+        TerminalRenderer renderer(*caps_, glyphs);
+        renderer.setTerminalSize(rows, TextScreen::width);
+        Emulator emulator(rows, TextScreen::width);
+        TextScreen screen;
+        screen.clear();
+        auto flushAndCompare = [&](std::size_t index) -> std::optional<std::string> {
+            std::string out;
+            renderer.present(screen, out);
+            emulator.feed(out);
+            auto problem = difference(emulator, screen, rows, caps_->colors >= 8);
+            if (!problem && caps_->cursorInvisible != nullptr && emulator.cursorVisible()) {
+                problem = "the cursor is visible";
+            }
+            if (problem) return "after operation " + std::to_string(index) + ": " + *problem;
+            return std::nullopt;
+        };
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            apply(screen, ops[i]);
+            if (ops[i].kind != Operation::flush) continue;
+            if (auto problem = flushAndCompare(i)) return problem;
+        }
+        return flushAndCompare(ops.size());
+    }
+
+    // The shortest list found by leaving out ever smaller chunks that still fails.
+    std::vector<Operation> shrink(std::vector<Operation> ops) const {
+        for (std::size_t chunk = ops.size() / 2; chunk >= 1; chunk /= 2) {
+            for (std::size_t start = 0; start < ops.size();) {
+                std::vector<Operation> candidate = ops;
+                const std::size_t end = std::min(ops.size(), start + chunk);
+                candidate.erase(candidate.begin() + static_cast<std::ptrdiff_t>(start),
+                                candidate.begin() + static_cast<std::ptrdiff_t>(end));
+                if (firstFailure(candidate)) {
+                    ops = std::move(candidate);
+                } else {
+                    start += chunk;
+                }
+            }
+        }
+        return ops;
+    }
+
+    std::optional<TerminalCapabilities> caps_;
+};
+
+constexpr unsigned firstSeed = 20261222;
+constexpr int seedsPerTerminal = 12;
+constexpr int operationsPerSeed = 2500;
+
+TEST_P(RendererAgainstEmulator, EveryFlushShowsTheModel) {
+    for (unsigned seed = firstSeed; seed < firstSeed + seedsPerTerminal; ++seed) {
+        OperationSource source(seed);
+        std::vector<Operation> ops;
+        while (ops.size() < operationsPerSeed) source.append(ops);
+        const auto failure = firstFailure(ops);
+        if (!failure) continue;
+        const std::vector<Operation> shortest = shrink(ops);
+        std::string listing;
+        for (const Operation& op : shortest) listing += "  " + describe(op) + "\n";
+        FAIL() << "seed " << seed << ": " << *failure << "\nshortest failing list ("
+               << shortest.size() << " operations): " << firstFailure(shortest).value_or("?") << "\n"
+               << listing;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererAgainstEmulator,
+                         testing::Values(TerminalKind{"xterm-256color", 25},
+                                         TerminalKind{"xterm-256color", 24},
+                                         TerminalKind{"xterm-256color", 40}, TerminalKind{"screen", 25},
+                                         TerminalKind{"tmux-256color", 24}, TerminalKind{"linux", 25},
+                                         TerminalKind{"vt100", 24}),
+                         [](const testing::TestParamInfo<TerminalKind>& info) {
+                             std::string name = info.param.type;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name + "_" + std::to_string(info.param.rows);
+                         });
+
+}  // namespace
+}  // namespace tmorph
