@@ -14,6 +14,8 @@ constexpr int black = 0;
 // few cells; an absolute move is never longer than about eight bytes.
 constexpr int longestRewrite = 6;
 constexpr int longestBackspaceRun = 4;
+// Below this many changed cells a shift cannot pay for its repairs.
+constexpr int shortestShiftedSpan = 4;
 
 }  // namespace
 
@@ -130,8 +132,80 @@ void TerminalRenderer::scrollWindow(int count, std::string& out) {
     std::for_each(windowEnd - count, windowEnd, [&](ShownRow& row) { row.fill(scrolledIn); });
 }
 
+// A row whose text moved one column (the ticker's row does, in every
+// iteration) is cheaper to shift with the terminal's own insert or delete
+// than to rewrite; the cells the shift gets wrong are then repaired. The
+// cheapest of the three is kept.
 void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, int last,
                                  std::string& out) {
+    // Some terminals ignore inserts and deletes outside the scroll region.
+    const bool insideWindow = row <= TextScreen::windowBottom;
+    if (last - first + 1 < shortestShiftedSpan || !insideWindow || !canShift()) {
+        writeDifferences(screen, row, first, last, out);
+        return;
+    }
+    const RowSnapshot before = snapshot(row);
+    std::string best;
+    writeDifferences(screen, row, first, last, best);
+    RowSnapshot bestAfter = snapshot(row);
+    for (const Shift shift : {Shift::left, Shift::right}) {
+        restoreRow(row, before);
+        std::string candidate;
+        shiftRow(screen, row, first, shift, candidate);
+        writeDifferences(screen, row, first, TextScreen::width, candidate);
+        if (candidate.size() < best.size()) {
+            best = std::move(candidate);
+            bestAfter = snapshot(row);
+        }
+    }
+    restoreRow(row, bestAfter);
+    out += best;
+}
+
+bool TerminalRenderer::canShift() const {
+    return (caps_.deleteCharacter != nullptr || caps_.deleteCharacters != nullptr) &&
+           (caps_.insertCharacter != nullptr || caps_.insertCharacters != nullptr);
+}
+
+// Deletes (left) or inserts (right) one character at the given column. The
+// terminal moves everything up to its right margin; what comes in at the
+// edge is a blank, in our colours only where erasing uses them.
+void TerminalRenderer::shiftRow(const TextScreen& screen, int row, int column, Shift shift,
+                                std::string& out) {
+    const char* single = shift == Shift::left ? caps_.deleteCharacter : caps_.insertCharacter;
+    const char* counted = shift == Shift::left ? caps_.deleteCharacters : caps_.insertCharacters;
+    moveTo(screen, row, column, out);
+    if (single != nullptr) {
+        Caps::put(out, single);
+    } else {
+        Caps::putWith(out, counted, 1);
+    }
+    ShownRow& shown = shown_[row - 1];
+    const ShownCell blank{Cell::blankCode, caps_.backColorErase};
+    const auto from = shown.begin() + (column - 1);
+    if (shift == Shift::left) {
+        std::move(from + 1, shown.end(), from);
+        // Past column 80 lies whatever the terminal had there.
+        shown.back() = columns_ > TextScreen::width ? ShownCell{} : blank;
+    } else {
+        std::move_backward(from, shown.end() - 1, shown.end());
+        *from = blank;
+    }
+}
+
+TerminalRenderer::RowSnapshot TerminalRenderer::snapshot(int row) const {
+    return RowSnapshot{shown_[row - 1], cursorKnown_, cursorRow_, cursorColumn_};
+}
+
+void TerminalRenderer::restoreRow(int row, const RowSnapshot& snapshot) {
+    shown_[row - 1] = snapshot.row;
+    cursorKnown_ = snapshot.cursorKnown;
+    cursorRow_ = snapshot.cursorRow;
+    cursorColumn_ = snapshot.cursorColumn;
+}
+
+void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int first, int last,
+                                        std::string& out) {
     const bool autowrapScrollsAtCorner =
         caps_.autoRightMargin && !caps_.eatNewlineGlitch && !autowrapTurnedOff_;
     for (int column = first; column <= last; ++column) {

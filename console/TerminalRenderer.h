@@ -59,7 +59,20 @@ private:
 
     void takeOver(const TextScreen& screen, std::string& out);
     void scrollWindow(int count, std::string& out);
+    enum class Shift { left, right };
+    struct RowSnapshot {
+        ShownRow row;
+        bool cursorKnown;
+        int cursorRow;
+        int cursorColumn;
+    };
+
     void updateRow(const TextScreen& screen, int row, int first, int last, std::string& out);
+    void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out);
+    bool canShift() const;
+    void shiftRow(const TextScreen& screen, int row, int column, Shift shift, std::string& out);
+    RowSnapshot snapshot(int row) const;
+    void restoreRow(int row, const RowSnapshot& snapshot);
     void writeCell(int row, int column, std::uint8_t code, std::string& out);
     void moveTo(const TextScreen& screen, int row, int column, std::string& out);
     bool rewriteCost(const TextScreen& screen, int row, int from, int to, std::string* bytes) const;

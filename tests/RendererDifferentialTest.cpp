@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -61,12 +62,35 @@ public:
             ops.push_back({Operation::moveRow, row(), 0, ""});
         } else if (choice < 69) {
             ops.push_back({Operation::clear, 0, 0, ""});
+        } else if (choice < 74) {
+            appendTickerRun(ops);
         } else {
             ops.push_back({Operation::flush, 0, 0, ""});
         }
     }
 
 private:
+    // Iterations like the memory ticker's: a window sliding one byte along a
+    // text, packed to the left of one row, each iteration flushed.
+    void appendTickerRun(std::vector<Operation>& ops) {
+        const std::string memory = text(120);
+        const int width = between(0, 1) == 0 ? 10 : 40;
+        const int step = between(0, 1) == 0 ? 1 : -1;
+        const int tickerRow = row();
+        int start = between(0, static_cast<int>(memory.size()) - width);
+        for (int iteration = between(3, 25); iteration > 0; --iteration) {
+            ops.push_back({Operation::move, tickerRow, 1, ""});
+            for (int i = 0; i < width; ++i) {
+                const char byte = memory[static_cast<std::size_t>(start + i)];
+                if (static_cast<unsigned char>(byte) % 7 != 0) {
+                    ops.push_back({Operation::print, 0, 0, std::string(1, byte)});
+                }
+            }
+            ops.push_back({Operation::flush, 0, 0, ""});
+            start = std::clamp(start + step, 0, static_cast<int>(memory.size()) - width);
+        }
+    }
+
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
     int textLength() {
@@ -143,10 +167,11 @@ private:
 struct TerminalKind {
     const char* type;
     int rows;
+    int columns = TextScreen::width;
 };
 
 std::ostream& operator<<(std::ostream& out, const TerminalKind& kind) {
-    return out << kind.type << " " << kind.rows << " rows";
+    return out << kind.type << " " << kind.columns << "x" << kind.rows;
 }
 
 bool isIndexed(const VTermColor& colour, int index) {
@@ -189,8 +214,8 @@ protected:
         const int rows = GetParam().rows;
         const GlyphEncoder glyphs = GlyphEncoder::utf8();
         TerminalRenderer renderer(*caps_, glyphs);
-        renderer.setTerminalSize(rows, TextScreen::width);
-        Emulator emulator(rows, TextScreen::width);
+        renderer.setTerminalSize(rows, GetParam().columns);
+        Emulator emulator(rows, GetParam().columns);
         TextScreen screen;
         screen.clear();
         auto flushAndCompare = [&](std::size_t index) -> std::optional<std::string> {
@@ -234,7 +259,7 @@ protected:
 };
 
 constexpr unsigned firstSeed = 20261222;
-constexpr int seedsPerTerminal = 12;
+constexpr int seedsPerTerminal = 40;
 constexpr int operationsPerSeed = 2500;
 
 TEST_P(RendererAgainstEmulator, EveryFlushShowsTheModel) {
@@ -256,7 +281,8 @@ TEST_P(RendererAgainstEmulator, EveryFlushShowsTheModel) {
 INSTANTIATE_TEST_SUITE_P(Terminals, RendererAgainstEmulator,
                          testing::Values(TerminalKind{"xterm-256color", 25},
                                          TerminalKind{"xterm-256color", 24},
-                                         TerminalKind{"xterm-256color", 40}, TerminalKind{"screen", 25},
+                                         TerminalKind{"xterm-256color", 40, 100},
+                                         TerminalKind{"screen", 25},
                                          TerminalKind{"tmux-256color", 24}, TerminalKind{"linux", 25},
                                          TerminalKind{"vt100", 24}),
                          [](const testing::TestParamInfo<TerminalKind>& info) {
@@ -264,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererAgainstEmulator,
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }
-                             return name + "_" + std::to_string(info.param.rows);
+                             return name + "_" + std::to_string(info.param.columns) + "x" +
+                                    std::to_string(info.param.rows);
                          });
 
 }  // namespace
