@@ -1,0 +1,157 @@
+#include "console/RandomGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace tmorph {
+namespace {
+
+constexpr Single advanceArgument = 1.0f;
+constexpr double twoTo24 = 16777216.0;
+
+Single fromBits(std::uint32_t bits) { return std::bit_cast<Single>(bits); }
+
+// The recurrence written out independently, for the reseed cases.
+std::uint32_t nextState(std::uint32_t state) {
+    return static_cast<std::uint32_t>((std::uint64_t{state} * 16598013u + 12820163u) % 16777216u);
+}
+
+struct FirstDraw {
+    std::uint32_t state;
+    double roundedValue;  // to seven decimals
+};
+
+constexpr FirstDraw firstDraws[] = {
+    {11837123, 0.7055475}, {8949370, 0.5334240},  {9722709, 0.5795186},
+    {4858052, 0.2895625},  {5065847, 0.3019480},  {12997982, 0.7747401},
+    {235177, 0.0140176},   {12762824, 0.7607236}, {13664875, 0.8144900},
+    {11895682, 0.7090379},
+};
+
+TEST(RandomGenerator, StartsFromItsInitialData) {
+    const RandomGenerator random;
+    EXPECT_EQ(random.state(), 327680u);
+}
+
+TEST(RandomGenerator, FirstDrawsFromAFreshStart) {
+    RandomGenerator random;
+    for (const FirstDraw& expected : firstDraws) {
+        const Single value = random.draw(advanceArgument);
+        EXPECT_EQ(random.state(), expected.state);
+        EXPECT_EQ(static_cast<double>(value), expected.state / twoTo24) << expected.state;
+        EXPECT_NEAR(value, expected.roundedValue, 0.5e-7) << expected.state;
+    }
+}
+
+TEST(RandomGenerator, ThousandTwentyFourDrawsThenARepeat) {
+    RandomGenerator random;
+    for (int i = 0; i < 1024; ++i) random.draw(advanceArgument);
+    EXPECT_EQ(random.state(), 4400128u);
+    EXPECT_EQ(random.draw(0.0f), 0.26226806640625f);
+    EXPECT_EQ(random.state(), 4400128u);
+}
+
+TEST(RandomGenerator, RepeatBeforeAnyDrawGivesTheInitialValue) {
+    RandomGenerator random;
+    EXPECT_EQ(random.draw(0.0f), 0.01953125f);
+    EXPECT_EQ(random.draw(0.0f), 0.01953125f);
+    EXPECT_EQ(random.state(), 327680u);
+}
+
+TEST(RandomGenerator, TwoGeneratorsDrawTheSameSequence) {
+    RandomGenerator first;
+    RandomGenerator second;
+    for (int i = 0; i < 4096; ++i) {
+        ASSERT_EQ(first.draw(advanceArgument), second.draw(advanceArgument)) << i;
+    }
+}
+
+TEST(RandomGenerator, MinusOneReseedsWhateverTheStateWas) {
+    RandomGenerator fresh;
+    EXPECT_EQ(fresh.draw(-1.0f), static_cast<Single>(3758214 / twoTo24));
+    EXPECT_EQ(fresh.state(), 3758214u);
+    EXPECT_NEAR(3758214 / twoTo24, 0.22400701, 0.5e-8);
+
+    RandomGenerator used;
+    for (int i = 0; i < 1000; ++i) used.draw(advanceArgument);
+    used.draw(-1.0f);
+    EXPECT_EQ(used.state(), 3758214u);
+}
+
+// What a draw does follows from the argument's bit pattern alone.
+struct ArgumentCase {
+    const char* name;
+    std::uint32_t bits;
+    enum Effect { advance, repeat, reseed } effect;
+    std::uint32_t seed;  // the state before the advance, for a reseed
+};
+
+class RandomGeneratorArgument : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(RandomGeneratorArgument, ChoosesTheEffect) {
+    const ArgumentCase& c = GetParam();
+    RandomGenerator random;
+    random.draw(advanceArgument);
+    const std::uint32_t before = random.state();
+
+    const Single value = random.draw(fromBits(c.bits));
+
+    std::uint32_t expected = before;
+    if (c.effect == ArgumentCase::advance) expected = nextState(before);
+    if (c.effect == ArgumentCase::reseed) expected = nextState(c.seed);
+    EXPECT_EQ(random.state(), expected);
+    EXPECT_EQ(static_cast<double>(value), expected / twoTo24);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BitPatterns, RandomGeneratorArgument,
+    testing::Values(
+        ArgumentCase{"one", 0x3F800000, ArgumentCase::advance, 0},
+        ArgumentCase{"half", 0x3F000000, ArgumentCase::advance, 0},
+        ArgumentCase{"huge", 0x7F7FFFFF, ArgumentCase::advance, 0},
+        ArgumentCase{"infinity", 0x7F800000, ArgumentCase::advance, 0},
+        ArgumentCase{"positiveNan", 0x7FC00000, ArgumentCase::advance, 0},
+        ArgumentCase{"smallestNormal", 0x00800000, ArgumentCase::advance, 0},
+        ArgumentCase{"twoToMinus133", 0x00010000, ArgumentCase::advance, 0},
+        ArgumentCase{"zero", 0x00000000, ArgumentCase::repeat, 0},
+        ArgumentCase{"smallestDenormal", 0x00000001, ArgumentCase::repeat, 0},
+        ArgumentCase{"largestRepeatingDenormal", 0x0000FFFF, ArgumentCase::repeat, 0},
+        ArgumentCase{"minusOne", 0xBF800000, ArgumentCase::reseed, 8388799},
+        ArgumentCase{"minusZero", 0x80000000, ArgumentCase::reseed, 0x80},
+        ArgumentCase{"carryDropped", 0x80FFFFFF, ArgumentCase::reseed, 0x7F},
+        ArgumentCase{"mostNegative", 0xFF7FFFFF, ArgumentCase::reseed, 0x8000FE},
+        ArgumentCase{"negativeNan", 0xFFC00000, ArgumentCase::reseed, 0xC000FF}),
+    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+// Every 24-bit state occurs once per cycle of 2^24 draws; 0 gives 0.0 and the
+// highest state the largest value below 1.0.
+TEST(RandomGenerator, FullPeriodVisitsEveryStateOnce) {
+    RandomGenerator random;
+    const std::uint32_t start = random.state();
+    std::uint32_t steps = 0;
+    int zeroVisits = 0;
+    int topVisits = 0;
+    do {
+        const Single value = random.draw(advanceArgument);
+        ++steps;
+        if (random.state() == 0) {
+            ++zeroVisits;
+            EXPECT_EQ(value, 0.0f);
+        }
+        if (random.state() == RandomGenerator::stateMask) {
+            ++topVisits;
+            EXPECT_EQ(value, std::nextafter(1.0f, 0.0f));
+        }
+        ASSERT_LT(value, 1.0f);
+    } while (random.state() != start && steps <= (1u << 24));
+    EXPECT_EQ(steps, 1u << 24);
+    EXPECT_EQ(zeroVisits, 1);
+    EXPECT_EQ(topVisits, 1);
+}
+
+}  // namespace
+}  // namespace tmorph
