@@ -15,17 +15,6 @@ namespace tmorph {
 
 namespace {
 
-constexpr Single one = 1;
-constexpr Single shortPause = 4000;
-constexpr Single mediumPause = 8000;
-constexpr Single longPause = 9000;
-
-struct RomSweep {
-    static constexpr Single start = 65510, limit = 64000, step = -1, width = 10;
-};
-struct RamSweep {
-    static constexpr Single start = 0, limit = 1024, step = 1, width = 40;
-};
 constexpr int tickerColumnKeptRow = 11;
 
 // The script's own steps, written the way it reads.
@@ -36,7 +25,8 @@ public:
     void line(ShowText text) { screen_.printLine(stage_.pool.text(text)); }
     void emptyLine() { line(ShowText::empty); }
     void text(ShowText text) { screen_.printText(stage_.pool.text(text)); }
-    void pause(Single count) { ConversionShow::pause(stage_, count); }
+    Single number(ShowNumber which) const { return stage_.pool.number(which); }
+    void pause(ShowNumber count) { ConversionShow::pause(stage_, number(count)); }
 
     void banner() {
         screen_.clear();
@@ -53,12 +43,13 @@ public:
     }
 
     void memoryTicker() {
-        MemoryTicker::sweep(stage_, RomSweep::start, RomSweep::limit, RomSweep::step,
-                            RomSweep::width);
+        MemoryTicker::sweep(stage_, number(ShowNumber::romStart), number(ShowNumber::romLimit),
+                            number(ShowNumber::minusOne), number(ShowNumber::romWidth));
         screen_.moveCursor(tickerColumnKeptRow);
         line(ShowText::readingRam);
-        MemoryTicker::sweep(stage_, RamSweep::start, RamSweep::limit, RamSweep::step,
-                            RamSweep::width);
+        MemoryTicker::sweep(stage_, number(ShowNumber::zero),
+                            number(ShowNumber::thousandTwentyFour), number(ShowNumber::one),
+                            number(ShowNumber::forty));
         MemoryTicker::blankRow(stage_);
     }
 
@@ -70,46 +61,46 @@ public:
     }
 
     void progressMessages() {
-        pause(shortPause);
+        pause(ShowNumber::shortPause);
         emptyLine();
         line(ShowText::analyzing);
-        pause(mediumPause);
+        pause(ShowNumber::mediumPause);
         emptyLine();
         line(ShowText::testingRam);
-        pause(shortPause);
+        pause(ShowNumber::shortPause);
         emptyLine();
         line(ShowText::readingDos);
-        pause(shortPause);
+        pause(ShowNumber::shortPause);
         emptyLine();
         line(ShowText::coprocessorTest);
-        pause(longPause);
+        pause(ShowNumber::longPause);
         emptyLine();
         line(ShowText::addingEmulation);
-        pause(longPause);
+        pause(ShowNumber::longPause);
         emptyLine();
         line(ShowText::converting);
         emptyLine();
         line(ShowText::writingChanges);
-        pause(longPause);
+        pause(ShowNumber::longPause);
         emptyLine();
         line(ShowText::testingSpeed);
-        pause(longPause);
+        pause(ShowNumber::longPause);
         line(ShowText::successful);
     }
 
     void processorType() {
         emptyLine();
         text(ShowText::processorType);
-        pause(longPause);
+        pause(ShowNumber::longPause);
         line(ShowText::old386);
         emptyLine();
         line(ShowText::modifyingCpu);
-        pause(longPause);
+        pause(ShowNumber::longPause);
         emptyLine();
         text(ShowText::processorType);
         line(ShowText::new486);
         emptyLine();
-        pause(longPause);
+        pause(ShowNumber::longPause);
     }
 
     void verdict() {
@@ -150,6 +141,7 @@ void ConversionShow::run(Console& console) {
 void ConversionShow::pause(Stage& stage, Single count) {
     Pace& pace = stage.console.pace;
     SingleVariable& counter = stage.counters.innerIndex;
+    const Single one = stage.pool.number(ShowNumber::one);
     pace.pauseStarts(count);
     for (counter.store(one); !(counter.load() > count); counter.store(counter.load() + one)) {
         pace.spend(showPace::pauseIteration);
