@@ -125,6 +125,11 @@ private:
 }  // namespace
 
 void ConversionShow::run(Console& console) {
+    runSteps(console);
+    ProgramFrame::end();
+}
+
+void ConversionShow::runSteps(Console& console) {
     ShowCounters counters(console.segment);
     const ConstantPool pool(console.segment);
     Stage stage{console, counters, pool};
@@ -135,7 +140,6 @@ void ConversionShow::run(Console& console) {
     script.progressMessages();
     script.processorType();
     script.verdict();
-    ProgramFrame::end();
 }
 
 void ConversionShow::pause(Stage& stage, Single count) {

@@ -14,6 +14,10 @@ class ConversionShow {
 public:
     static void run(Console& console);
 
+    // Every step but the last, which ends the program: for running the show
+    // inside another program, such as a measurement.
+    static void runSteps(Console& console);
+
     // A pause of the given count: that many iterations of the counting loop,
     // nothing written.
     static void pause(Stage& stage, Single count);

@@ -17,13 +17,6 @@ namespace {
 constexpr int headingRow = 13;
 constexpr int headingColumn = 1;
 
-constexpr Single loopStart = 1;
-constexpr Single loopStep = 1;
-constexpr Single loopLimit = 1024;
-constexpr Single advance = 1;  // any positive argument advances the generator
-constexpr Single scale = 100;
-constexpr Single baseCode = 65;
-
 }  // namespace
 
 void NoiseBlock::show(Stage& stage) {
@@ -32,9 +25,10 @@ void NoiseBlock::show(Stage& stage) {
     screen.printLine(stage.pool.text(ShowText::readingBiosCmos));
     screen.printLine(stage.pool.text(ShowText::empty));
 
+    const Single one = stage.pool.number(ShowNumber::one);
+    const Single count = stage.pool.number(ShowNumber::thousandTwentyFour);
     SingleVariable& counter = stage.counters.outerIndex;
-    for (counter.store(loopStart); !(counter.load() > loopLimit);
-         counter.store(counter.load() + loopStep)) {
+    for (counter.store(one); !(counter.load() > count); counter.store(counter.load() + one)) {
         showCharacter(stage);
     }
 }
@@ -42,14 +36,17 @@ void NoiseBlock::show(Stage& stage) {
 // A drawn value has at most 24 significant bits and 100 has 7, so the
 // product is exact in double precision. Rounding it to a Single would turn
 // values just below a whole number, such as 12.9999995, into the next code.
-std::int16_t NoiseBlock::characterCode(Single drawn) {
-    const double product = static_cast<double>(drawn) * static_cast<double>(scale);
-    return roundToInteger(roundDown(product) + static_cast<double>(baseCode));
+std::int16_t NoiseBlock::characterCode(const ConstantPool& pool, Single drawn) {
+    const double scale = pool.number(ShowNumber::noiseScale);
+    const double baseCode = pool.number(ShowNumber::noiseBaseCode);
+    const double product = static_cast<double>(drawn) * scale;
+    return roundToInteger(roundDown(product) + baseCode);
 }
 
 void NoiseBlock::showCharacter(Stage& stage) {
-    const Single drawn = stage.console.random.draw(advance);
-    stage.console.screen.printText(characterFromCode(characterCode(drawn)));
+    // Any positive argument advances the generator.
+    const Single drawn = stage.console.random.draw(stage.pool.number(ShowNumber::one));
+    stage.console.screen.printText(characterFromCode(characterCode(stage.pool, drawn)));
     Pace& pace = stage.console.pace;
     pace.spend(showPace::noiseCharacter);
     pace.keep();

@@ -6,6 +6,7 @@
 
 namespace tmorph {
 
+class ConstantPool;
 struct Stage;
 
 // The 1,024 generated characters under "Reading BIOS/CMOS...": letters,
@@ -19,7 +20,7 @@ public:
 
     // The character code for a drawn value: 65 plus the integer part of the
     // value times 100, the product kept exact.
-    static std::int16_t characterCode(Single drawn);
+    static std::int16_t characterCode(const ConstantPool& pool, Single drawn);
 
 private:
     static void showCharacter(Stage& stage);

@@ -331,21 +331,25 @@ struct CodeCase {
 
 // The product just below a whole number must not be read as that number.
 TEST(NoiseBlockCode, ProductIsKeptExact) {
+    DataSegment segment;
+    const ConstantPool pool(segment);
     const CodeCase cases[] = {
         {0, 65},         {16777215, 164},  {2181038, 77},  {3187671, 83},
         {4362076, 90},   {11837123, 135},  {167772, 65},   {167773, 66},
     };
     for (const CodeCase& c : cases) {
         const Single drawn = static_cast<Single>(c.state / twoTo24);
-        EXPECT_EQ(NoiseBlock::characterCode(drawn), c.code) << c.state;
+        EXPECT_EQ(NoiseBlock::characterCode(pool, drawn), c.code) << c.state;
     }
 }
 
 TEST(NoiseBlockCode, EveryStateGivesTheWholeNumberCode) {
+    DataSegment segment;
+    const ConstantPool pool(segment);
     for (std::uint32_t state = 0; state < (1u << 24); ++state) {
         const Single drawn = static_cast<Single>(state) / RandomGenerator::divisor;
         const int expected = 65 + static_cast<int>((std::uint64_t{25} * state) >> 22);
-        ASSERT_EQ(NoiseBlock::characterCode(drawn), expected) << state;
+        ASSERT_EQ(NoiseBlock::characterCode(pool, drawn), expected) << state;
     }
 }
 
