@@ -1,0 +1,352 @@
+// The show as a user sees it: the program runs on a pseudo-terminal and its
+// output goes through a terminal emulator, whose cells, cursor and cursor
+// visibility are what these tests look at.
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/ProgramPaths.h"
+#include "tests/support/ShowSession.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace tmorph::harness {
+namespace {
+
+using Size = PseudoTerminal::Size;
+using Stepping = PseudoTerminal::Stepping;
+
+constexpr Size standardSize{25, 80};
+constexpr int pictureWidth = 80;
+constexpr int lastTextRow = 23;
+constexpr int processorTypePause = 9;  // the ninth pause, after "Processor type :"
+
+const std::vector<long> pauseCounts = {4000, 8000, 4000, 4000, 9000, 9000,
+                                       9000, 9000, 9000, 9000, 9000};
+
+// Rows 1 to 23 at the end: the last 23 lines of the show.
+constexpr std::array<std::string_view, lastTextRow> finalRows = {
+    "",
+    "Writing changes to memory...",
+    "",
+    "Testing speed...",
+    "66 MHZ.   Successfull!",
+    "",
+    "Processor type :386",
+    "",
+    "Modifying CPU  (All changes are temporary, till' you reset computer)",
+    "",
+    "Processor type :486-66",
+    "",
+    "conversion successfull...",
+    "",
+    "MATH CO-PROCESSOR EMULATION INSTALLED.",
+    "486-66 CPU INSTALLED.",
+    "CPU CO-PROCESSOR INSTALLED.",
+    "",
+    "Done.  Your 386 has been converted to a 486-66!   Now you can",
+    "enjoy 486-66 speed, without paying extra money.   ",
+    "",
+    "",
+    "Resetting your computer will put it back to normal.",
+};
+
+std::string padded(std::string_view text, int width = pictureWidth) {
+    std::string row(text);
+    row.resize(static_cast<std::size_t>(width), ' ');
+    return row;
+}
+
+// The picture's first 80 columns of a row.
+std::string pictureRow(const ScreenPicture& picture, int row) {
+    std::string text;
+    for (int column = 1; column <= pictureWidth; ++column) {
+        text += utf8Of(picture.character(row, column));
+    }
+    return text;
+}
+
+ProgramLaunch steppedShow(std::string term = "xterm-256color") {
+    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
+    launch.term = std::move(term);
+    return launch;
+}
+
+::testing::AssertionResult showsFinalPicture(const ScreenPicture& picture) {
+    std::string faults;
+    for (int row = 1; row <= lastTextRow; ++row) {
+        const std::string expected = padded(finalRows[static_cast<std::size_t>(row - 1)]);
+        const std::string actual = pictureRow(picture, row);
+        if (actual != expected) {
+            faults += "row " + std::to_string(row) + " is \"" + actual + "\"\n  expected \"" +
+                      expected + "\"\n";
+        }
+    }
+    for (int row = lastTextRow + 1; row <= picture.rows(); ++row) {
+        if (!picture.rowBlank(row)) faults += "row " + std::to_string(row) + " is not blank\n";
+    }
+    if (picture.cursorRow != 24 || picture.cursorColumn != 1 || !picture.cursorVisible) {
+        faults += "the cursor should be visible at row 24, column 1\n";
+    }
+    if (faults.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults << picture.dump();
+}
+
+bool pictureContains(const ScreenPicture& picture, std::string_view text) {
+    for (int row = 1; row <= picture.rows(); ++row) {
+        if (picture.rowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The show's 80 by 25 cells (as many rows as the terminal has) in light grey
+// on black, blanks included.
+::testing::AssertionResult isLightGreyOnBlack(const ScreenPicture& picture) {
+    const ScreenPicture::Colour grey = ScreenPicture::Colour::palette(7);
+    const ScreenPicture::Colour black = ScreenPicture::Colour::palette(0);
+    const int rows = std::min(picture.rows(), 25);
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= pictureWidth; ++column) {
+            const ScreenPicture::Cell& cell = picture.cell(row, column);
+            if (cell.foreground != grey || cell.background != black) {
+                return ::testing::AssertionFailure()
+                       << "row " << row << ", column " << column << " is " << cell.foreground
+                       << " on " << cell.background << "\n"
+                       << picture.dump();
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ShowOnTerminal, PausesComeInTheScriptsOrderWithTheCursorHiddenOnGreyAndBlack) {
+    ShowSession session(steppedShow(), standardSize);
+    std::vector<long> counts;
+    while (const std::optional<ShowSession::Stop> stop = session.stepToNextPause()) {
+        counts.push_back(stop->count);
+        EXPECT_FALSE(stop->picture.cursorVisible)
+            << "cursor visible at pause " << counts.size() << "\n"
+            << stop->picture;
+        EXPECT_TRUE(isLightGreyOnBlack(stop->picture)) << "at pause " << counts.size();
+    }
+    EXPECT_EQ(counts, pauseCounts);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
+}
+
+struct CursorCase {
+    const char* term;
+    bool visible;  // the terminal cannot hide it
+
+    friend std::ostream& operator<<(std::ostream& out, const CursorCase& c) {
+        return out << c.term;
+    }
+};
+
+class ProcessorTypePause : public ::testing::TestWithParam<CursorCase> {};
+
+// During this pause a terminal that cannot hide the cursor shows it just
+// after the colon, where the next text goes.
+TEST_P(ProcessorTypePause, ShowsTheTextWithNothingBehindIt) {
+    ShowSession session(steppedShow(GetParam().term), standardSize);
+    for (int pause = 1; pause < processorTypePause; ++pause) {
+        ASSERT_TRUE(session.stepToNextPause()) << "the show ended after " << pause - 1 << " pauses";
+    }
+    ASSERT_EQ(session.awaitPause(), 9000);
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_EQ(picture.rowText(24), padded("Processor type :")) << picture;
+    EXPECT_EQ(picture.cursorVisible, GetParam().visible) << picture;
+    if (GetParam().visible) {
+        EXPECT_EQ(picture.cursorRow, 24) << picture;
+        EXPECT_EQ(picture.cursorColumn, 17) << picture;
+    }
+    session.resume();
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ProcessorTypePause,
+                         ::testing::Values(CursorCase{"xterm-256color", false},
+                                           CursorCase{"vt100", true}),
+                         [](const ::testing::TestParamInfo<CursorCase>& info) {
+                             std::string name = info.param.term;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+struct TerminalCase {
+    const char* name;
+    Size size;
+    const char* term;
+    bool colours;  // the terminal has colours to set
+
+    friend std::ostream& operator<<(std::ostream& out, const TerminalCase& c) {
+        return out << c.name;
+    }
+};
+
+class FinalPicture : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(FinalPicture, ShowsTheLastLinesWithTheCursorBackAtRow24) {
+    const TerminalCase& terminal = GetParam();
+    ShowSession session(steppedShow(terminal.term), terminal.size, Stepping::off);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_TRUE(showsFinalPicture(picture));
+    if (terminal.colours) {
+        EXPECT_TRUE(isLightGreyOnBlack(picture));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, FinalPicture,
+    ::testing::Values(TerminalCase{"xterm_80x25", {25, 80}, "xterm-256color", true},
+                      TerminalCase{"xterm_80x24", {24, 80}, "xterm-256color", true},
+                      TerminalCase{"xterm_100x30", {30, 100}, "xterm-256color", true},
+                      // No background colour erase.
+                      TerminalCase{"screen_80x25", {25, 80}, "screen", true},
+                      // No colours, a cursor that cannot be hidden, padding in sgr0.
+                      TerminalCase{"vt100_80x25", {25, 80}, "vt100", false},
+                      // cnorm also resets the cursor shape.
+                      TerminalCase{"linux_80x25", {25, 80}, "linux", true}),
+    [](const ::testing::TestParamInfo<TerminalCase>& info) {
+        return std::string(info.param.name);
+    });
+
+struct RefusalCase {
+    const char* name;
+    Size size;
+    const char* term;
+    const char* named;  // what the message must name
+
+    friend std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+        return out << c.name;
+    }
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, EndsWithStatus1AndOneLineOnStandardErrorWithoutDrawing) {
+    const RefusalCase& terminal = GetParam();
+    const TemporaryDirectory directory;
+    ProgramLaunch launch = steppedShow(terminal.term);
+    launch.standardErrorFile = directory.file("stderr").string();
+    ShowSession session(launch, terminal.size, Stepping::off);
+
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+    const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
+    EXPECT_TRUE(errors.ends_with('\n') && errors.find('\n') == errors.size() - 1)
+        << "not one line: \"" << errors << "\"";
+    EXPECT_NE(errors.find(terminal.named), std::string::npos) << errors;
+    EXPECT_EQ(session.terminal().outputBytes(), 0u) << session.screen().dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Refusal,
+    ::testing::Values(RefusalCase{"TooNarrow", {25, 79}, "xterm-256color", "79x25"},
+                      RefusalCase{"TooShort", {23, 80}, "xterm-256color", "80x23"},
+                      RefusalCase{"NoCursorAddressing", {25, 80}, "dumb", "80x25"},
+                      RefusalCase{"NoTerminalType", {25, 80}, "", "80x25"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct BreakKey {
+    const char* name;
+    const char* bytes;
+
+    friend std::ostream& operator<<(std::ostream& out, const BreakKey& key) {
+        return out << key.name;
+    }
+};
+
+class BreakKeys : public ::testing::TestWithParam<BreakKey> {};
+
+TEST_P(BreakKeys, PressedAtEveryPauseChangeNothing) {
+    ShowSession session(steppedShow(), standardSize);
+    int pauses = 0;
+    while (session.awaitPause()) {
+        ++pauses;
+        session.terminal().sendKeys(GetParam().bytes);
+        session.resume();
+    }
+    EXPECT_EQ(pauses, static_cast<int>(pauseCounts.size()));
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BreakKeys,
+                         ::testing::Values(BreakKey{"CtrlC", "\x03"},
+                                           BreakKey{"CtrlBackslash", "\x1c"}),
+                         [](const ::testing::TestParamInfo<BreakKey>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A shell stands in for whatever runs after the show: it notes the terminal
+// modes before and after, the show's exit status and the line that is left
+// to read once the show has ended. The break keys are ignored by the shell
+// itself, so that the one typed in the middle tests only whether it throws
+// the typed line away.
+constexpr const char* typeAheadWrapper =
+    "trap '' INT QUIT\n"
+    "before=$(stty -g)\n"
+    "\"$0\"\n"
+    "status=$?\n"
+    "after=$(stty -g)\n"
+    "modes=$(stty -a)\n"
+    "IFS= read -r line\n"
+    "printf '%s\\n%s\\n%s\\n%s\\n%s\\n' \"$status\" \"$line\" \"$before\" \"$after\" \"$modes\" > "
+    "\"$1\"\n";
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+TEST(ShowOnTerminal, KeysTypedDuringTheShowAreNotEchoedAndStayToBeRead) {
+    const TemporaryDirectory directory;
+    const std::string report = directory.file("after-the-show").string();
+    ShowSession session(
+        ProgramLaunch::shellScript(typeAheadWrapper, paths::steppedProgram, {report}),
+        standardSize);
+
+    ASSERT_TRUE(session.awaitPause());
+    session.terminal().sendKeys("abc");
+    session.resume();
+    ASSERT_TRUE(session.awaitPause());
+    EXPECT_FALSE(pictureContains(session.screen().picture(), "abc")) << session.screen().dump();
+    session.terminal().sendKeys("\x03");
+    session.resume();
+    ASSERT_TRUE(session.awaitPause());
+    session.terminal().sendKeys("\r");  // Enter
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_TRUE(showsFinalPicture(picture));
+    EXPECT_FALSE(pictureContains(picture, "abc")) << picture;
+
+    const std::vector<std::string> lines = linesOf(TemporaryDirectory::read(report));
+    ASSERT_GE(lines.size(), 5u) << "the wrapper's report is incomplete";
+    EXPECT_EQ(lines[0], "0") << "the show's exit status";
+    EXPECT_EQ(lines[1], "abc") << "the line typed during the show";
+    EXPECT_EQ(lines[2], lines[3]) << "terminal modes before and after the show differ";
+    std::string modes;  // stty -a, all its lines
+    for (std::size_t i = 4; i < lines.size(); ++i) modes += " " + lines[i] + " ";
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << "echo is off after the show:" << modes;
+}
+
+// The program as shipped, at its own pace.
+TEST(ShowOnTerminal, ShippedProgramRunsTheWholeShowAtItsPace) {
+    ShowSession session(ProgramLaunch::of(paths::shippedProgram), standardSize, Stepping::off);
+    EXPECT_EQ(session.waitForExit(std::chrono::seconds(120)), WaitStatus::exited(0));
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_TRUE(showsFinalPicture(picture));
+    EXPECT_TRUE(isLightGreyOnBlack(picture));
+}
+
+}  // namespace
+}  // namespace tmorph::harness
