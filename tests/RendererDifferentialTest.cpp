@@ -2,11 +2,9 @@
 // libvterm: after every flush the emulator must show exactly the model's
 // cells, in light grey on black, with the cursor hidden.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -17,9 +15,13 @@
 #include "console/TerminalCapabilities.h"
 #include "console/TerminalRenderer.h"
 #include "console/TextScreen.h"
+#include "tests/support/EmulatedScreen.h"
 
 namespace tmorph {
 namespace {
+
+using harness::EmulatedScreen;
+using harness::ScreenPicture;
 
 struct Operation {
     enum Kind { print, line, move, moveRow, clear, flush } kind;
@@ -132,38 +134,6 @@ void apply(TextScreen& screen, const Operation& op) {
     }
 }
 
-class Emulator {
-public:
-    Emulator(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
-        vterm_set_utf8(vt_.get(), 1);
-        screen_ = vterm_obtain_screen(vt_.get());
-        static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, &Emulator::setProperty,
-                                                       nullptr, nullptr, nullptr, nullptr};
-        vterm_screen_set_callbacks(screen_, &callbacks, this);
-        vterm_screen_reset(screen_, 1);
-    }
-
-    void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
-
-    VTermScreenCell cell(int row, int column) const {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-        return cell;
-    }
-
-    bool cursorVisible() const { return cursorVisible_; }
-
-private:
-    static int setProperty(VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
-        return 1;
-    }
-
-    std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
-    VTermScreen* screen_ = nullptr;
-    bool cursorVisible_ = true;
-};
-
 struct TerminalKind {
     const char* type;
     int rows;
@@ -174,20 +144,18 @@ std::ostream& operator<<(std::ostream& out, const TerminalKind& kind) {
     return out << kind.type << " " << kind.columns << "x" << kind.rows;
 }
 
-bool isIndexed(const VTermColor& colour, int index) {
-    return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
-}
-
 // The first difference between the emulator and the model, if any.
-std::optional<std::string> difference(const Emulator& emulator, const TextScreen& screen, int rows,
-                                      bool colours) {
+std::optional<std::string> difference(const EmulatedScreen& emulator, const TextScreen& screen,
+                                      int rows, bool colours) {
+    const auto grey = ScreenPicture::Colour::palette(7);
+    const auto black = ScreenPicture::Colour::palette(0);
     const int shownRows = std::min(rows, TextScreen::height);
     for (int row = 1; row <= shownRows; ++row) {
         for (int column = 1; column <= TextScreen::width; ++column) {
-            const VTermScreenCell cell = emulator.cell(row, column);
-            const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+            const char32_t shown = emulator.character(row, column);
             const std::uint8_t code = screen.cell(row, column).code;
-            const bool colourRight = !colours || (isIndexed(cell.fg, 7) && isIndexed(cell.bg, 0));
+            const bool colourRight = !colours || (emulator.foreground(row, column) == grey &&
+                                                  emulator.background(row, column) == black);
             if (shown != GlyphEncoder::unicodeOf(code) || !colourRight) {
                 char where[96];
                 std::snprintf(where, sizeof where, "cell (%d,%d) shows U+%04X, the model holds code %d%s",
@@ -215,7 +183,7 @@ protected:
         const GlyphEncoder glyphs = GlyphEncoder::utf8();
         TerminalRenderer renderer(*caps_, glyphs);
         renderer.setTerminalSize(rows, GetParam().columns);
-        Emulator emulator(rows, GetParam().columns);
+        EmulatedScreen emulator(rows, GetParam().columns);
         TextScreen screen;
         screen.clear();
         auto flushAndCompare = [&](std::size_t index) -> std::optional<std::string> {
