@@ -1,9 +1,9 @@
 #include "console/DataSegment.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
+#include "console/NumberSteps.h"
 #include "console/OldMemoryImage.h"
 #include "console/ProgramFrame.h"
 #include "console/RunTimeError.h"
@@ -14,15 +14,6 @@ namespace {
 
 constexpr double highestOffset = 65535;
 constexpr double lowestFromTop = -32768;
-
-// The nearest integer, ties to even, whatever rounding mode is in force.
-double nearestEven(double value) {
-    const double below = std::floor(value);
-    const double fraction = value - below;
-    if (fraction > 0.5) return below + 1;
-    if (fraction < 0.5) return below;
-    return std::fmod(below, 2.0) == 0 ? below : below + 1;
-}
 
 void checkSpan(std::size_t offset, std::size_t length) {
     if (length > DataSegment::size - offset) {

@@ -13,6 +13,10 @@ constexpr double lowestInteger = -32768;
 constexpr double highestInteger = 32767;
 constexpr std::int16_t highestCode = 255;
 
+}  // namespace
+
+double roundDown(double value) { return std::floor(value); }
+
 // Exact for every double: below an integral value the fraction is
 // representable, and from 2^52 on every value is integral already.
 double nearestEven(double value) {
@@ -22,10 +26,6 @@ double nearestEven(double value) {
     if (fraction < 0.5) return below;
     return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
-
-}  // namespace
-
-double roundDown(double value) { return std::floor(value); }
 
 std::int16_t roundToInteger(double value) {
     const double rounded = nearestEven(value);

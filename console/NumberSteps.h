@@ -11,6 +11,10 @@ namespace tmorph {
 // argument's full precision: nothing is rounded to a Single first.
 double roundDown(double value);
 
+// The nearest integral value, ties to even, whatever rounding mode is in
+// force.
+double nearestEven(double value);
+
 // The nearest integer, ties to even, whatever rounding mode is in force.
 // Raises run-time error 6, Overflow, when that lies outside -32768 to 32767.
 std::int16_t roundToInteger(double value);
