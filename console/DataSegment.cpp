@@ -1,6 +1,7 @@
 #include "console/DataSegment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "console/NumberSteps.h"
