@@ -49,13 +49,15 @@ void CapturedTerminal::write(std::string_view bytes) {
     }
 }
 
-std::size_t CapturedTerminal::mark() {
+std::string CapturedTerminal::mark() {
     write(std::string_view(&fence, 1));
     std::unique_lock lock(mutex_);
     const std::size_t wanted = ++fencesWritten_;
     fenceSeen_.wait(lock, [&] { return fencesRead_ == wanted || readerGone_; });
     if (fencesRead_ != wanted) throw std::runtime_error("the pseudo-terminal's master side failed");
-    return countAtLastFence_;
+    std::string bytes = recording_.substr(atLastMark_, atLastFence_ - atLastMark_);
+    atLastMark_ = atLastFence_;
+    return bytes;
 }
 
 std::string CapturedTerminal::finish() {
@@ -94,11 +96,9 @@ void CapturedTerminal::received(const char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (bytes[i] != fence) {
             recording_ += bytes[i];
-            ++sinceFence_;
             continue;
         }
-        countAtLastFence_ = sinceFence_;
-        sinceFence_ = 0;
+        atLastFence_ = recording_.size();
         ++fencesRead_;
         fenceSeen_.notify_all();
     }

@@ -13,10 +13,10 @@ namespace tmorph {
 // side all the time, so a writer on the slave side never blocks, and keeps
 // every byte for replaying into an emulator afterwards.
 //
-// Bytes are counted between marks. mark() writes a fence byte after whatever
+// Bytes are taken between marks. mark() writes a fence byte after whatever
 // has been written to the slave so far and waits until the reader has got
-// there; the count it returns is exactly what was written since the last
-// mark, however the kernel split or delayed it. The fence is 0xFF, a byte
+// there; it returns exactly what was written since the last mark, however
+// the kernel split or delayed it. The fence is 0xFF, a byte
 // that UTF-8 text and escape sequences never contain; it is neither counted
 // nor recorded.
 //
@@ -32,8 +32,8 @@ public:
 
     // Writes all bytes to the slave side.
     void write(std::string_view bytes);
-    // Bytes written to the slave since the previous mark.
-    std::size_t mark();
+    // The bytes written to the slave since the previous mark.
+    std::string mark();
     // Everything received, without fences. Stops the reader.
     std::string finish();
 
@@ -46,10 +46,11 @@ private:
     std::mutex mutex_;
     std::condition_variable fenceSeen_;
     std::string recording_;
-    std::size_t sinceFence_ = 0;
     std::size_t fencesWritten_ = 0;
     std::size_t fencesRead_ = 0;
-    std::size_t countAtLastFence_ = 0;
+    // Where the recording stood at the last fence read, and at the last mark.
+    std::size_t atLastFence_ = 0;
+    std::size_t atLastMark_ = 0;
     bool stopping_ = false;
     bool readerGone_ = false;
     std::thread reader_;

@@ -2,8 +2,9 @@
 // program would flush to the terminal, brings two pseudo-terminals up to
 // date with the model: one through tmorph's TerminalRenderer, one through
 // ncurses at its best settings. Prints the bytes and CPU time each needed,
-// per part of the show, and where the bytes went. Both byte streams are then
-// replayed into a terminal emulator; unless both leave the model's picture,
+// per part of the show, and where the bytes went. Each side's bytes also go
+// into a terminal emulator, checked against the model after every flush that
+// changed something; unless both sides show the model's picture throughout,
 // the comparison does not count and the program fails.
 //
 // Usage: tmorph-ncurses-comparison [--own-pair] [--dump DIRECTORY]
@@ -71,10 +72,19 @@ struct PhaseFigures {
 };
 using Figures = std::array<PhaseFigures, ShowPhaseTracker::phaseCount>;
 
-// One side: its pseudo-terminal and how far its recording has got.
+// One side: its pseudo-terminal, an emulator fed with everything the side
+// sent, and how far its recording has got.
 struct SideTerminal {
     CapturedTerminal terminal{terminalRows, terminalColumns};
+    EmulatedTerminal emulator{terminalRows, terminalColumns};
     std::size_t recorded = 0;
+
+    std::string take() {
+        std::string bytes = terminal.mark();
+        emulator.feed(bytes);
+        recorded += bytes.size();
+        return bytes;
+    }
 };
 
 // Flushes to both terminals wherever the show's pace would flush.
@@ -90,6 +100,8 @@ public:
     void flush() {
         const Phase phase = tracker_.phaseOf(screen_);
         ++figures_[phase].flushes;
+        ++flushes_;
+        modelChanged_ = changed(screen_);
         // ncurses reads the record of changes first: present() clears it.
         painter_.select();
         measure(phase, ncursesSide, [&] { painter_.paint(screen_); });
@@ -115,24 +127,42 @@ public:
     }
 
     const Figures& figures() const { return figures_; }
+    // The first time a side's terminal did not show the model's picture.
+    const std::optional<std::string>& firstMismatch() const { return firstMismatch_; }
 
 private:
+    static bool changed(const TextScreen& screen) {
+        if (screen.pendingScrolls() > 0) return true;
+        for (int row = 1; row <= TextScreen::height; ++row) {
+            if (screen.rowDirty(row)) return true;
+        }
+        return false;
+    }
+
+    void check(Side side, Phase phase) {
+        if (firstMismatch_) return;
+        const auto difference = sides_[side].emulator.firstDifference(screen_, colouredRows);
+        if (!difference) return;
+        firstMismatch_ = std::string(sideNames[side]) + ", flush " + std::to_string(flushes_) +
+                         " (" + std::string(ShowPhaseTracker::names[phase]) + "): " + *difference;
+    }
+
     template <typename Work>
     void measure(Phase phase, Side side, Work work) {
         const long long before = threadCpuNanoseconds();
         work();
         const long long after = threadCpuNanoseconds();
         SideTerminal& terminal = sides_[side];
-        const std::size_t bytes = terminal.terminal.mark();
         PhaseFigures& figures = figures_[phase];
         if (!figures.seen[side]) {
             figures.seen[side] = true;
             figures.first[side] = terminal.recorded;
         }
-        terminal.recorded += bytes;
+        const std::size_t bytes = terminal.take().size();
         figures.end[side] = terminal.recorded;
         figures.bytes[side] += bytes;
         figures.cpuNanoseconds[side] += after - before;
+        if (bytes > 0 || modelChanged_) check(side, phase);
     }
 
     TextScreen& screen_;
@@ -142,6 +172,9 @@ private:
     ShowPhaseTracker tracker_;
     Figures figures_{};
     std::string output_;
+    long flushes_ = 0;
+    bool modelChanged_ = true;
+    std::optional<std::string> firstMismatch_;
 };
 
 double ratio(double part, double whole) { return whole > 0 ? part / whole : 0.0; }
@@ -215,23 +248,6 @@ void dump(const std::string& directory, const std::array<std::string, sideCount>
     }
 }
 
-// Both streams must leave the model's picture, or the byte counts compare
-// renderers that did not do the same job.
-bool picturesAgree(const TextScreen& screen, const std::array<std::string, sideCount>& recordings) {
-    bool agree = true;
-    for (int side = 0; side < sideCount; ++side) {
-        EmulatedTerminal emulator(terminalRows, terminalColumns);
-        emulator.feed(recordings[side]);
-        if (const auto difference = emulator.firstDifference(screen, colouredRows)) {
-            std::printf("%.*s's stream ends in another picture: %s\n",
-                        static_cast<int>(sideNames[side].size()), sideNames[side].data(),
-                        difference->c_str());
-            agree = false;
-        }
-    }
-    return agree;
-}
-
 struct Options {
     NcursesPainter::Colours colours = NcursesPainter::Colours::pairZero;
     std::optional<std::string> dumpDirectory;
@@ -257,7 +273,7 @@ int compare(const Options& options) {
     NcursesPainter painter(sides[ncursesSide].terminal.slave(), options.colours);
     painter.giveBack();
     // Whatever newterm sent before the first refresh is not counted.
-    for (SideTerminal& side : sides) side.recorded = side.terminal.mark();
+    for (SideTerminal& side : sides) side.take();
 
     TextScreen screen;
     DataSegment segment;
@@ -276,14 +292,14 @@ int compare(const Options& options) {
     for (int side = 0; side < sideCount; ++side) recordings[side] = sides[side].terminal.finish();
     if (options.dumpDirectory) dump(*options.dumpDirectory, recordings);
 
-    const bool agree = picturesAgree(screen, recordings);
     printFigures(sideBySide.figures());
     printCensus(sideBySide.figures(), recordings);
-    if (!agree) {
-        std::printf("\nthe comparison does not count: the pictures differ\n");
+    if (const auto& mismatch = sideBySide.firstMismatch()) {
+        std::printf("\nthe comparison does not count: the picture differs from the model on %s\n",
+                    mismatch->c_str());
         return exitPictureDiffers;
     }
-    std::printf("\nboth streams leave the model's picture\n");
+    std::printf("\nboth terminals showed the model's picture after every flush\n");
     return 0;
 }
 
