@@ -5,5 +5,7 @@ namespace tmorph::harness::paths {
 
 inline constexpr const char* shippedProgram = TMORPH_PATH;
 inline constexpr const char* steppedProgram = TMORPH_STEPPED_PATH;
+// A show that raises a run-time error after its one pause.
+inline constexpr const char* failingShow = TMORPH_FAILING_SHOW_PATH;
 
 }  // namespace tmorph::harness::paths

@@ -1,0 +1,101 @@
+// The run-time error report, the key prompt and the exit status, seen through
+// a show that fails on purpose (tests/stepped/FailingShowMain.cpp).
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/support/ProgramLaunch.h"
+#include "tests/support/ProgramPaths.h"
+#include "tests/support/RedirectedRun.h"
+#include "tests/support/ShowSession.h"
+#include "tests/support/TemporaryDirectory.h"
+#include "tests/support/WaitStatus.h"
+
+namespace tmorph {
+namespace {
+
+using namespace harness;
+using Stepping = PseudoTerminal::Stepping;
+
+constexpr PseudoTerminal::Size standardSize{25, 80};
+// The module name "tmorph    " shows eight characters from its third on.
+const std::regex reportLine(
+    "Illegal function call in module orph     at address [0-9A-F]{4}:[0-9A-F]{4}");
+const std::string prompt = "Hit any key to return to system";
+
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The report and prompt stand at the cursor: below "Processor type :" on
+// row 2 come the report's line end, the report on row 3, the prompt's line
+// end and the prompt on row 5.
+void expectReportOnScreen(const ScreenPicture& picture, bool withPrompt) {
+    EXPECT_EQ(trimmed(picture.rowText(1)), "Reading ROM...") << picture;
+    EXPECT_EQ(trimmed(picture.rowText(2)), "Processor type :") << picture;
+    EXPECT_TRUE(std::regex_match(trimmed(picture.rowText(3)), reportLine)) << picture;
+    EXPECT_TRUE(picture.rowBlank(4)) << picture;
+    EXPECT_EQ(trimmed(picture.rowText(5)), withPrompt ? prompt : "") << picture;
+}
+
+TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
+    const TemporaryDirectory directory;
+    const std::string after = directory.file("after").string();
+    // After the program: its status, then the next line typed at the terminal.
+    const std::string wrapper = "\"$0\"; echo $? > \"$1\"; IFS= read -r line; echo \"$line\" >> \"$1\"";
+    ShowSession session(ProgramLaunch::shellScript(wrapper, paths::failingShow, {after}),
+                        standardSize);
+    ASSERT_TRUE(session.awaitPause());
+    session.terminal().sendKeys("typed ahead");
+    session.resume();
+    session.refresh();
+    expectReportOnScreen(session.screen().picture(), true);
+    EXPECT_FALSE(session.terminal().ended()) << "the prompt must wait for a key";
+
+    session.terminal().sendKeys("k");
+    // The shell reads the next line only after the program has ended.
+    for (int attempt = 0; attempt < 200 && TemporaryDirectory::read(after).empty(); ++attempt) {
+        session.refresh();
+    }
+    session.terminal().sendKeys("next line\r");
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
+
+    const ScreenPicture picture = session.screen().picture();
+    expectReportOnScreen(picture, true);
+    EXPECT_TRUE(picture.cursorVisible);
+    EXPECT_EQ(TemporaryDirectory::read(after), "1\nnext line\n")
+        << "exit status 1, and neither the key nor the keys typed before the prompt reach the shell";
+}
+
+TEST(ErrorReport, WithInputRedirectedIsShownWithoutAPrompt) {
+    ShowSession session(
+        ProgramLaunch::shellScript("exec \"$0\" < /dev/null", paths::failingShow), standardSize,
+        Stepping::off);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+    const ScreenPicture picture = session.screen().picture();
+    expectReportOnScreen(picture, false);
+    EXPECT_TRUE(picture.cursorVisible);
+}
+
+TEST(ErrorReport, WithOutputRedirectedGoesIntoTheOutputWithoutAPrompt) {
+    const RedirectedRun run = RedirectedRun::of(ProgramLaunch::of(paths::failingShow));
+    EXPECT_EQ(run.status, WaitStatus::exited(1));
+    const std::string start = "Reading ROM...\r\nProcessor type :\r\n";
+    ASSERT_EQ(run.output.substr(0, start.size()), start);
+    const std::string report = run.output.substr(start.size());
+    ASSERT_GE(report.size(), 2u);
+    EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+    EXPECT_TRUE(std::regex_match(report.substr(0, report.size() - 2), reportLine)) << report;
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST(ErrorReport, AddressIsTheSameOnEveryRun) {
+    const RedirectedRun first = RedirectedRun::of(ProgramLaunch::of(paths::failingShow));
+    const RedirectedRun second = RedirectedRun::of(ProgramLaunch::of(paths::failingShow));
+    EXPECT_EQ(first.output, second.output);
+}
+
+}  // namespace
+}  // namespace tmorph
