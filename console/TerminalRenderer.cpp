@@ -20,7 +20,7 @@ constexpr int shortestShiftedSpan = 4;
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs)
-    : caps_(caps), glyphs_(glyphs) {
+    : caps_(caps), strings_(caps), glyphs_(glyphs) {
     Caps::put(attributes_, caps_.exitAttributes);
     if (caps_.colors >= 8) {
         Caps::putWith(attributes_, caps_.setForeground, lightGrey);
@@ -46,7 +46,7 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
         for (int row = 1; row <= drawnRows(); ++row) updateRow(screen, row, 1, TextScreen::width, out);
     } else {
         const int scrolls = std::min(screen.pendingScrolls(), TextScreen::windowBottom);
-        if (scrolls > 0) scrollWindow(scrolls, out);
+        if (scrolls > 0) scrollWindow(screen, scrolls, out);
         const int firstScrolledIn = TextScreen::windowBottom - scrolls + 1;
         for (int row = 1; row <= drawnRows(); ++row) {
             if (row >= firstScrolledIn && row <= TextScreen::windowBottom) {
@@ -105,12 +105,10 @@ void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
     fullRedrawNeeded_ = false;
 }
 
-void TerminalRenderer::scrollWindow(int count, std::string& out) {
+void TerminalRenderer::scrollWindow(const TextScreen& screen, int count, std::string& out) {
     // The cursor goes to the window's bottom row first: a line feed there
     // scrolls the region and nothing else.
-    if (!(cursorKnown_ && cursorRow_ == TextScreen::windowBottom && cursorColumn_ == 1)) {
-        Caps::putWith(out, caps_.cursorAddress, TextScreen::windowBottom - 1, 0);
-    }
+    moveTo(screen, TextScreen::windowBottom, 1, out);
     if (count > 1 && caps_.scrollForwardBy != nullptr) {
         Caps::putWith(out, caps_.scrollForwardBy, count);
     } else {
@@ -133,9 +131,14 @@ void TerminalRenderer::scrollWindow(int count, std::string& out) {
 }
 
 // A row whose text moved one column (the ticker's row does, in every
-// iteration) is cheaper to shift with the terminal's own insert or delete
-// than to rewrite; the cells the shift gets wrong are then repaired. The
-// cheapest of the three is kept.
+// iteration) is cheaper to shift with the terminal's own delete or insert
+// than to rewrite; the cells the shift gets wrong are then repaired. Several
+// ways of doing so are weighed and the cheapest is kept:
+// - shift from the first changed column to the row's end, then repair;
+// - the same, but first write the cells right of the shift where the shift
+//   will carry them from, which saves a trip when the cursor is out there;
+// - shift only the changed span, undoing the shift right of it, so that
+//   what an earlier, longer iteration left there stays in place.
 void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, int last,
                                  std::string& out) {
     // Some terminals ignore inserts and deletes outside the scroll region.
@@ -148,23 +151,54 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
     std::string best;
     writeDifferences(screen, row, first, last, best);
     RowSnapshot bestAfter = snapshot(row);
-    for (const Shift shift : {Shift::left, Shift::right}) {
+    auto weigh = [&](auto&& render) {
         restoreRow(row, before);
         std::string candidate;
-        shiftRow(screen, row, first, shift, candidate);
+        render(candidate);
         writeDifferences(screen, row, first, TextScreen::width, candidate);
         if (candidate.size() < best.size()) {
             best = std::move(candidate);
             bestAfter = snapshot(row);
+        }
+    };
+    for (const Shift shift : {Shift::left, Shift::right}) {
+        const Shift undo = shift == Shift::left ? Shift::right : Shift::left;
+        const int undoColumn = shift == Shift::left ? last : last + 1;
+        weigh([&](std::string& c) { shiftRow(screen, row, first, shift, c); });
+        weigh([&](std::string& c) {
+            writeAheadOfShift(screen, row, first, shift, c);
+            shiftRow(screen, row, first, shift, c);
+        });
+        if (undoColumn <= TextScreen::width) {
+            weigh([&](std::string& c) {
+                shiftRow(screen, row, first, shift, c);
+                shiftRow(screen, row, undoColumn, undo, c);
+            });
         }
     }
     restoreRow(row, bestAfter);
     out += best;
 }
 
+// Writes each cell right of the shift with what the model wants where the
+// shift will carry it.
+void TerminalRenderer::writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
+                                         std::string& out) {
+    const int carried = shift == Shift::left ? -1 : 1;
+    const int from = shift == Shift::left ? column + 1 : column;
+    const int to = shift == Shift::left ? TextScreen::width : TextScreen::width - 1;
+    for (int now = from; now <= to; ++now) {
+        const int later = now + carried;
+        const ShownCell& shown = shown_[row - 1][now - 1];
+        const std::uint8_t wanted = screen.cell(row, later).code;
+        if (shown.known && shown.code == wanted) continue;
+        moveTo(screen, row, now, out);
+        writeCell(row, now, wanted, out);
+    }
+}
+
 bool TerminalRenderer::canShift() const {
-    return (caps_.deleteCharacter != nullptr || caps_.deleteCharacters != nullptr) &&
-           (caps_.insertCharacter != nullptr || caps_.insertCharacters != nullptr);
+    return !strings_.deleteCharacter().empty() && !strings_.insertCharacter().empty();
 }
 
 // Deletes (left) or inserts (right) one character at the given column. The
@@ -172,14 +206,8 @@ bool TerminalRenderer::canShift() const {
 // edge is a blank, in our colours only where erasing uses them.
 void TerminalRenderer::shiftRow(const TextScreen& screen, int row, int column, Shift shift,
                                 std::string& out) {
-    const char* single = shift == Shift::left ? caps_.deleteCharacter : caps_.insertCharacter;
-    const char* counted = shift == Shift::left ? caps_.deleteCharacters : caps_.insertCharacters;
     moveTo(screen, row, column, out);
-    if (single != nullptr) {
-        Caps::put(out, single);
-    } else {
-        Caps::putWith(out, counted, 1);
-    }
+    out += shift == Shift::left ? strings_.deleteCharacter() : strings_.insertCharacter();
     ShownRow& shown = shown_[row - 1];
     const ShownCell blank{Cell::blankCode, caps_.backColorErase};
     const auto from = shown.begin() + (column - 1);
@@ -241,7 +269,7 @@ bool TerminalRenderer::rewriteCost(const TextScreen&, int row, int from, int to,
 
 void TerminalRenderer::moveTo(const TextScreen& screen, int row, int column, std::string& out) {
     if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
-    std::string best = Caps::expanded(caps_.cursorAddress, row - 1, column - 1);
+    std::string best = strings_.cursorAddress(row, column);
     auto consider = [&best](std::string candidate) {
         if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
     };
@@ -251,28 +279,20 @@ void TerminalRenderer::moveTo(const TextScreen& screen, int row, int column, std
             if (rewriteCost(screen, row, cursorColumn_, column - 1, &rewrite)) consider(rewrite);
         }
         if (column < cursorColumn_ && cursorColumn_ - column <= longestBackspaceRun &&
-            caps_.cursorLeft != nullptr) {
+            !strings_.cursorLeft().empty()) {
             std::string back;
-            for (int i = column; i < cursorColumn_; ++i) Caps::put(back, caps_.cursorLeft);
+            for (int i = column; i < cursorColumn_; ++i) back += strings_.cursorLeft();
             consider(back);
         }
-        if (caps_.carriageReturn != nullptr) {
-            std::string fromStart;
-            Caps::put(fromStart, caps_.carriageReturn);
+        if (!strings_.carriageReturn().empty()) {
+            std::string fromStart = strings_.carriageReturn();
             if (column == 1 || rewriteCost(screen, row, 1, column - 1, &fromStart)) consider(fromStart);
         }
-        if (caps_.columnAddress != nullptr) {
-            std::string jump;
-            Caps::putWith(jump, caps_.columnAddress, column - 1);
-            consider(jump);
-        }
+        consider(strings_.columnAddress(column));
     }
     if (cursorKnown_ && row == cursorRow_ + 1 && row <= TextScreen::windowBottom && column == 1 &&
-        caps_.carriageReturn != nullptr && caps_.cursorDown != nullptr) {
-        std::string down;
-        Caps::put(down, caps_.carriageReturn);
-        Caps::put(down, caps_.cursorDown);
-        consider(down);
+        !strings_.carriageReturn().empty() && !strings_.cursorDown().empty()) {
+        consider(strings_.carriageReturn() + strings_.cursorDown());
     }
     out += best;
     cursorKnown_ = true;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "console/CapabilityCache.h"
 #include "console/GlyphEncoder.h"
 #include "console/TerminalCapabilities.h"
 #include "console/TextScreen.h"
@@ -58,7 +59,7 @@ private:
     bool isBottomRightCell(int row, int column) const;
 
     void takeOver(const TextScreen& screen, std::string& out);
-    void scrollWindow(int count, std::string& out);
+    void scrollWindow(const TextScreen& screen, int count, std::string& out);
     enum class Shift { left, right };
     struct RowSnapshot {
         ShownRow row;
@@ -70,6 +71,8 @@ private:
     void updateRow(const TextScreen& screen, int row, int first, int last, std::string& out);
     void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out);
     bool canShift() const;
+    void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
+                           std::string& out);
     void shiftRow(const TextScreen& screen, int row, int column, Shift shift, std::string& out);
     RowSnapshot snapshot(int row) const;
     void restoreRow(int row, const RowSnapshot& snapshot);
@@ -80,6 +83,7 @@ private:
     void buildEmergencyRestore();
 
     const TerminalCapabilities& caps_;
+    CapabilityCache strings_;
     const GlyphEncoder& glyphs_;
     std::string attributes_;  // light grey on black
     std::string emergencyRestore_;
