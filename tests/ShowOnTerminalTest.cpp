@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/ProgramPaths.h"
+#include "tests/support/ShowChecks.h"
 #include "tests/support/ShowSession.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -22,38 +22,10 @@ using Stepping = PseudoTerminal::Stepping;
 
 constexpr Size standardSize{25, 80};
 constexpr int pictureWidth = 80;
-constexpr int lastTextRow = 23;
 constexpr int processorTypePause = 9;  // the ninth pause, after "Processor type :"
 
 const std::vector<long> pauseCounts = {4000, 8000, 4000, 4000, 9000, 9000,
                                        9000, 9000, 9000, 9000, 9000};
-
-// Rows 1 to 23 at the end: the last 23 lines of the show.
-constexpr std::array<std::string_view, lastTextRow> finalRows = {
-    "",
-    "Writing changes to memory...",
-    "",
-    "Testing speed...",
-    "66 MHZ.   Successfull!",
-    "",
-    "Processor type :386",
-    "",
-    "Modifying CPU  (All changes are temporary, till' you reset computer)",
-    "",
-    "Processor type :486-66",
-    "",
-    "conversion successfull...",
-    "",
-    "MATH CO-PROCESSOR EMULATION INSTALLED.",
-    "486-66 CPU INSTALLED.",
-    "CPU CO-PROCESSOR INSTALLED.",
-    "",
-    "Done.  Your 386 has been converted to a 486-66!   Now you can",
-    "enjoy 486-66 speed, without paying extra money.   ",
-    "",
-    "",
-    "Resetting your computer will put it back to normal.",
-};
 
 std::string padded(std::string_view text, int width = pictureWidth) {
     std::string row(text);
@@ -61,39 +33,10 @@ std::string padded(std::string_view text, int width = pictureWidth) {
     return row;
 }
 
-// The picture's first 80 columns of a row.
-std::string pictureRow(const ScreenPicture& picture, int row) {
-    std::string text;
-    for (int column = 1; column <= pictureWidth; ++column) {
-        text += utf8Of(picture.character(row, column));
-    }
-    return text;
-}
-
 ProgramLaunch steppedShow(std::string term = "xterm-256color") {
     ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
     launch.term = std::move(term);
     return launch;
-}
-
-::testing::AssertionResult showsFinalPicture(const ScreenPicture& picture) {
-    std::string faults;
-    for (int row = 1; row <= lastTextRow; ++row) {
-        const std::string expected = padded(finalRows[static_cast<std::size_t>(row - 1)]);
-        const std::string actual = pictureRow(picture, row);
-        if (actual != expected) {
-            faults += "row " + std::to_string(row) + " is \"" + actual + "\"\n  expected \"" +
-                      expected + "\"\n";
-        }
-    }
-    for (int row = lastTextRow + 1; row <= picture.rows(); ++row) {
-        if (!picture.rowBlank(row)) faults += "row " + std::to_string(row) + " is not blank\n";
-    }
-    if (picture.cursorRow != 24 || picture.cursorColumn != 1 || !picture.cursorVisible) {
-        faults += "the cursor should be visible at row 24, column 1\n";
-    }
-    if (faults.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << faults << picture.dump();
 }
 
 bool pictureContains(const ScreenPicture& picture, std::string_view text) {

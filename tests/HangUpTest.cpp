@@ -1,0 +1,79 @@
+// The terminal goes away in the middle of the show (its window closed, the
+// line dropped): the program must end soon, by the hang-up, and never spin
+// on a terminal that can take no more output.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <chrono>
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include "tests/support/ProgramPaths.h"
+#include "tests/support/VanishingTerminal.h"
+
+namespace tmorph::harness {
+namespace {
+
+constexpr PseudoTerminal::Size standardSize{25, 80};
+// Both far more than ending takes. A program that carried on would be
+// killed at the wait's limit; one that spun on failed writes and then ended
+// would have used far more processor time.
+constexpr VanishingTerminal::Timeout endingLimit = std::chrono::seconds(10);
+constexpr double cpuSecondsAllowed = 2.0;
+
+struct HangUpCase {
+    const char* name;
+    const char* program;
+    VanishingTerminal::Stepping stepping;
+
+    friend std::ostream& operator<<(std::ostream& out, const HangUpCase& c) {
+        return out << c.name;
+    }
+};
+
+class HangUp : public ::testing::TestWithParam<HangUpCase> {};
+
+double cpuSeconds(const rusage& usage) {
+    auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Stepped: the terminal closes while the show stands at its fifth pause,
+// and then the show runs on unstepped. Otherwise the shipped program runs
+// at its own pace and the terminal closes once the drawing has begun.
+void bringToTheMiddleOfTheShow(VanishingTerminal& terminal,
+                               VanishingTerminal::Stepping stepping) {
+    if (stepping == VanishingTerminal::Stepping::off) {
+        terminal.awaitOutput(1);
+        return;
+    }
+    constexpr int pause = 5;
+    for (int reached = 1; reached < pause; ++reached) {
+        ASSERT_TRUE(terminal.awaitPause());
+        terminal.releasePause();
+    }
+    ASSERT_TRUE(terminal.awaitPause());
+}
+
+TEST_P(HangUp, EndsTheProgramBySighupWithoutSpinning) {
+    const HangUpCase& hangUp = GetParam();
+    VanishingTerminal terminal(ProgramLaunch::of(hangUp.program), standardSize, hangUp.stepping);
+    bringToTheMiddleOfTheShow(terminal, hangUp.stepping);
+
+    terminal.vanish();
+    terminal.stopStepping();
+    EXPECT_EQ(terminal.waitForExit(endingLimit), WaitStatus::killedBy(SIGHUP));
+    EXPECT_LT(cpuSeconds(terminal.resourceUsage()), cpuSecondsAllowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, HangUp,
+    ::testing::Values(
+        HangUpCase{"AtAPause", paths::steppedProgram, VanishingTerminal::Stepping::on},
+        HangUpCase{"WhileDrawingAtItsPace", paths::shippedProgram,
+                   VanishingTerminal::Stepping::off}),
+    [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tmorph::harness

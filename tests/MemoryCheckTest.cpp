@@ -1,0 +1,60 @@
+// The whole show on a terminal under a memory checker: no invalid access, no
+// use of uninitialised values, no leak that loses memory for good.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramPaths.h"
+#include "tests/support/ShowChecks.h"
+#include "tests/support/ShowSession.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace tmorph::harness {
+namespace {
+
+constexpr int memcheckFailed = 99;
+constexpr std::chrono::seconds memcheckTimeout{300};
+
+// The program of that name on PATH, or an empty string.
+std::string onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        const std::string candidate = directory + "/" + name;
+        if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+TEST(MemoryCheck, UnpacedShowOnATerminalIsClean) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "built with AddressSanitizer, which cannot run under valgrind";
+#endif
+    const std::string valgrind = onPath("valgrind");
+    if (valgrind.empty()) GTEST_SKIP() << "valgrind is not installed";
+
+    const TemporaryDirectory directory;
+    const std::string log = directory.file("memcheck.log").string();
+    const std::vector<std::string> memcheck = {
+        "--tool=memcheck",
+        "--error-exitcode=" + std::to_string(memcheckFailed),
+        "--leak-check=full",
+        "--errors-for-leak-kinds=definite",
+        "--log-file=" + log,
+        paths::steppedProgram,
+    };
+    ShowSession session(ProgramLaunch::of(valgrind, memcheck), {25, 80},
+                        PseudoTerminal::Stepping::off);
+
+    EXPECT_EQ(session.waitForExit(memcheckTimeout), WaitStatus::exited(0))
+        << TemporaryDirectory::read(log);
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+}
+
+}  // namespace
+}  // namespace tmorph::harness

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <string_view>
+
+namespace tmorph::harness {
+
+// The terminal of a running program as the next program on it meets it: the
+// test opens the same pseudo-terminal (through the program's standard input)
+// and may read its modes or write to it, before and after the program ends.
+//
+// The peer never reads, so it takes no typed keys away; it keeps the
+// terminal open, so the program's end does not hang it up.
+class TerminalPeer {
+public:
+    // The terminal that the process has as standard input.
+    explicit TerminalPeer(pid_t process);
+    ~TerminalPeer();
+    TerminalPeer(const TerminalPeer&) = delete;
+    TerminalPeer& operator=(const TerminalPeer&) = delete;
+
+    termios modes() const;
+    bool echoes() const { return (modes().c_lflag & ECHO) != 0; }
+
+    // Writes to the terminal as a program would: the bytes pass the output
+    // processing of the line discipline and come out on the master side.
+    void write(std::string_view bytes) const;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace tmorph::harness
