@@ -59,10 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailingOutput{"FullDevice", "exec \"$0\" >/dev/full", "Disk full"},
         // The file may grow to 8 blocks, a few KiB of the show: the output stops
         // in its middle. SIGXFSZ is ignored, as by a caller that wants the
-        // error rather than the signal, so the write fails with EFBIG: the
-        // file can take no more, which is what "Disk full" tells.
+        // error rather than the signal, so the write fails with EFBIG. The
+        // disk itself is not full: like every failure without a message of
+        // its own, this one is a device fault.
         FailingOutput{"FileSizeLimit", "ulimit -f 8; trap '' XFSZ; exec \"$0\" >\"$1\"",
-                      "Disk full"},
+                      "Device fault"},
         // A descriptor open for reading only: every write fails (EBADF).
         FailingOutput{"OpenForReadingOnly", "exec \"$0\" </dev/null 1</dev/null",
                       "Device fault"}),
