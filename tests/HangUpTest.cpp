@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/support/ProgramPaths.h"
-#include "tests/support/VanishingTerminal.h"
+#include "tests/support/PseudoTerminal.h"
 
 namespace tmorph::harness {
 namespace {
@@ -19,13 +19,13 @@ constexpr PseudoTerminal::Size standardSize{25, 80};
 // Both far more than ending takes. A program that carried on would be
 // killed at the wait's limit; one that spun on failed writes and then ended
 // would have used far more processor time.
-constexpr VanishingTerminal::Timeout endingLimit = std::chrono::seconds(10);
+constexpr PseudoTerminal::Timeout endingLimit = std::chrono::seconds(10);
 constexpr double cpuSecondsAllowed = 2.0;
 
 struct HangUpCase {
     const char* name;
     const char* program;
-    VanishingTerminal::Stepping stepping;
+    PseudoTerminal::Stepping stepping;
 
     friend std::ostream& operator<<(std::ostream& out, const HangUpCase& c) {
         return out << c.name;
@@ -42,10 +42,10 @@ double cpuSeconds(const rusage& usage) {
 // Stepped: the terminal closes while the show stands at its fifth pause,
 // and then the show runs on unstepped. Otherwise the shipped program runs
 // at its own pace and the terminal closes once the drawing has begun.
-void bringToTheMiddleOfTheShow(VanishingTerminal& terminal,
-                               VanishingTerminal::Stepping stepping) {
-    if (stepping == VanishingTerminal::Stepping::off) {
-        terminal.awaitOutput(1);
+void bringToTheMiddleOfTheShow(PseudoTerminal& terminal,
+                               PseudoTerminal::Stepping stepping) {
+    if (stepping == PseudoTerminal::Stepping::off) {
+        ASSERT_TRUE(terminal.readOutput(PseudoTerminal::pauseTimeout));
         return;
     }
     constexpr int pause = 5;
@@ -58,10 +58,10 @@ void bringToTheMiddleOfTheShow(VanishingTerminal& terminal,
 
 TEST_P(HangUp, EndsTheProgramBySighupWithoutSpinning) {
     const HangUpCase& hangUp = GetParam();
-    VanishingTerminal terminal(ProgramLaunch::of(hangUp.program), standardSize, hangUp.stepping);
+    PseudoTerminal terminal(ProgramLaunch::of(hangUp.program), standardSize, hangUp.stepping);
     bringToTheMiddleOfTheShow(terminal, hangUp.stepping);
 
-    terminal.vanish();
+    terminal.hangUp();
     terminal.stopStepping();
     EXPECT_EQ(terminal.waitForExit(endingLimit), WaitStatus::killedBy(SIGHUP));
     EXPECT_LT(cpuSeconds(terminal.resourceUsage()), cpuSecondsAllowed);
@@ -70,9 +70,9 @@ TEST_P(HangUp, EndsTheProgramBySighupWithoutSpinning) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, HangUp,
     ::testing::Values(
-        HangUpCase{"AtAPause", paths::steppedProgram, VanishingTerminal::Stepping::on},
+        HangUpCase{"AtAPause", paths::steppedProgram, PseudoTerminal::Stepping::on},
         HangUpCase{"WhileDrawingAtItsPace", paths::shippedProgram,
-                   VanishingTerminal::Stepping::off}),
+                   PseudoTerminal::Stepping::off}),
     [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

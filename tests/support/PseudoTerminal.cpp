@@ -232,6 +232,11 @@ void PseudoTerminal::releasePause() {
 
 void PseudoTerminal::stopStepping() { closeIfOpen(releases_); }
 
+void PseudoTerminal::hangUp() {
+    closeIfOpen(master_);
+    masterOpen_ = false;
+}
+
 bool PseudoTerminal::reap(bool block) {
     int raw = 0;
     pid_t done = 0;

@@ -72,6 +72,11 @@ public:
     // Closes the release pipe: the program runs on without stopping.
     void stopStepping();
 
+    // Closes the master side, as when a terminal window is closed or a line
+    // drops: the kernel hangs the terminal up and sends SIGHUP to the
+    // program, its session leader. Nothing more is read or typed.
+    void hangUp();
+
     // Waits for the program to end, gathering its output, and returns how it
     // ended. Stepping is left as it is: a program that still steps stays at
     // its next pause, so call stopStepping() first to let it run to its end.
