@@ -23,7 +23,6 @@
 #include <string_view>
 
 #include "bench/CapturedTerminal.h"
-#include "bench/EmulatedTerminal.h"
 #include "bench/NcursesPainter.h"
 #include "bench/SequenceCensus.h"
 #include "bench/ShowPhaseTracker.h"
@@ -37,6 +36,8 @@
 #include "console/TerminalRenderer.h"
 #include "console/TextScreen.h"
 #include "show/ConversionShow.h"
+#include "tests/support/EmulatedScreen.h"
+#include "tests/support/ModelPicture.h"
 
 namespace tmorph {
 namespace {
@@ -76,7 +77,7 @@ using Figures = std::array<PhaseFigures, ShowPhaseTracker::phaseCount>;
 // sent, and how far its recording has got.
 struct SideTerminal {
     CapturedTerminal terminal{terminalRows, terminalColumns};
-    EmulatedTerminal emulator{terminalRows, terminalColumns};
+    harness::EmulatedScreen emulator{terminalRows, terminalColumns};
     std::size_t recorded = 0;
 
     std::string take() {
@@ -141,7 +142,8 @@ private:
 
     void check(Side side, Phase phase) {
         if (firstMismatch_) return;
-        const auto difference = sides_[side].emulator.firstDifference(screen_, colouredRows);
+        const auto difference = harness::ModelPicture::firstDifference(
+            screen_, sides_[side].emulator, TextScreen::height, colouredRows);
         if (!difference) return;
         firstMismatch_ = std::string(sideNames[side]) + ", flush " + std::to_string(flushes_) +
                          " (" + std::string(ShowPhaseTracker::names[phase]) + "): " + *difference;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -16,12 +15,13 @@
 #include "console/TerminalRenderer.h"
 #include "console/TextScreen.h"
 #include "tests/support/EmulatedScreen.h"
+#include "tests/support/ModelPicture.h"
 
 namespace tmorph {
 namespace {
 
 using harness::EmulatedScreen;
-using harness::ScreenPicture;
+using harness::ModelPicture;
 
 struct Operation {
     enum Kind { print, line, move, moveRow, clear, flush } kind;
@@ -144,30 +144,6 @@ std::ostream& operator<<(std::ostream& out, const TerminalKind& kind) {
     return out << kind.type << " " << kind.columns << "x" << kind.rows;
 }
 
-// The first difference between the emulator and the model, if any.
-std::optional<std::string> difference(const EmulatedScreen& emulator, const TextScreen& screen,
-                                      int rows, bool colours) {
-    const auto grey = ScreenPicture::Colour::palette(7);
-    const auto black = ScreenPicture::Colour::palette(0);
-    const int shownRows = std::min(rows, TextScreen::height);
-    for (int row = 1; row <= shownRows; ++row) {
-        for (int column = 1; column <= TextScreen::width; ++column) {
-            const char32_t shown = emulator.character(row, column);
-            const std::uint8_t code = screen.cell(row, column).code;
-            const bool colourRight = !colours || (emulator.foreground(row, column) == grey &&
-                                                  emulator.background(row, column) == black);
-            if (shown != GlyphEncoder::unicodeOf(code) || !colourRight) {
-                char where[96];
-                std::snprintf(where, sizeof where, "cell (%d,%d) shows U+%04X, the model holds code %d%s",
-                              row, column, static_cast<unsigned>(shown), code,
-                              colourRight ? "" : " (wrong colours)");
-                return where;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 class RendererAgainstEmulator : public testing::TestWithParam<TerminalKind> {
 protected:
     void SetUp() override {
@@ -190,7 +166,9 @@ protected:
             std::string out;
             renderer.present(screen, out);
             emulator.feed(out);
-            auto problem = difference(emulator, screen, rows, caps_->colors >= 8);
+            const int drawnRows = std::min(rows, TextScreen::height);
+            auto problem = ModelPicture::firstDifference(screen, emulator, drawnRows,
+                                                         caps_->colors >= 8 ? drawnRows : 0);
             if (!problem && caps_->cursorInvisible != nullptr && emulator.cursorVisible()) {
                 problem = "the cursor is visible";
             }

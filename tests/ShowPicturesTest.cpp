@@ -28,6 +28,7 @@
 #include "console/RandomGenerator.h"
 #include "console/TextScreen.h"
 #include "show/ConversionShow.h"
+#include "tests/support/ModelPicture.h"
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/RedirectedRun.h"
 #include "tests/support/ShowSession.h"
@@ -45,32 +46,6 @@ constexpr std::size_t pauseCount = 11;
 constexpr const char* screenshotTool = TMORPH_SCREENSHOT_PATH;
 constexpr const char* docsDirectory = TMORPH_DOCS_DIR;
 
-// A PC colour number (bits: blue 0, green 1, red 2, intensity 3) as the
-// terminal palette's index, which orders red, green, blue.
-int paletteIndexOf(int pcColour) {
-    return (pcColour & 0x8) | ((pcColour & 0x1) << 2) | (pcColour & 0x2) | ((pcColour & 0x4) >> 2);
-}
-
-// The model's screen as a terminal would show it: the glyph of each code,
-// the colours of each attribute, the cursor (a pending cursor stands in the
-// last column).
-ScreenPicture pictureOf(const TextScreen& screen) {
-    ScreenPicture picture(TextScreen::height, TextScreen::width);
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        for (int column = 1; column <= TextScreen::width; ++column) {
-            const Cell& cell = screen.cell(row, column);
-            ScreenPicture::Cell& shown = picture.cell(row, column);
-            shown.character = GlyphEncoder::unicodeOf(cell.code);
-            shown.foreground = Colour::palette(paletteIndexOf(cell.attribute & 0x0F));
-            shown.background = Colour::palette(paletteIndexOf((cell.attribute >> 4) & 0x07));
-        }
-    }
-    picture.cursorRow = screen.cursorRow();
-    picture.cursorColumn = std::min(screen.cursorColumn(), TextScreen::width);
-    picture.cursorVisible = screen.cursorVisible();
-    return picture;
-}
-
 struct PausePicture {
     long count;
     ScreenPicture picture;
@@ -83,7 +58,7 @@ public:
     explicit PictureTakingPace(const TextScreen& screen) : screen_(screen) {}
 
     void pauseStarts(Single count) override {
-        pauses_.push_back({static_cast<long>(count), pictureOf(screen_)});
+        pauses_.push_back({static_cast<long>(count), ModelPicture::of(screen_)});
     }
 
     std::vector<PausePicture> takePauses() { return std::move(pauses_); }
@@ -106,7 +81,7 @@ ModelShow runShowOnModel() {
     Console console{*screen, pace, *segment, random};
     ConversionShow::runSteps(console);
     screen->finish();  // as the program's end does
-    return {pace.takePauses(), pictureOf(*screen)};
+    return {pace.takePauses(), ModelPicture::of(*screen)};
 }
 
 const ModelShow& modelShow() {
