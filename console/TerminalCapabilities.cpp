@@ -114,10 +114,5 @@ void TerminalCapabilities::putWith(std::string& out, const char* capability, int
     put(out, tiparm(capability, first, second));
 }
 
-std::string TerminalCapabilities::expanded(const char* capability, int first, int second) {
-    std::string out;
-    putWith(out, capability, first, second);
-    return out;
-}
 
 }  // namespace tmorph

@@ -18,7 +18,6 @@ public:
     static void put(std::string& out, const char* capability);
     static void putWith(std::string& out, const char* capability, int first);
     static void putWith(std::string& out, const char* capability, int first, int second);
-    static std::string expanded(const char* capability, int first, int second);
 
     const char* name = "";
     const char* cursorAddress = nullptr;       // cup

@@ -46,7 +46,7 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
         for (int row = 1; row <= drawnRows(); ++row) updateRow(screen, row, 1, TextScreen::width, out);
     } else {
         const int scrolls = std::min(screen.pendingScrolls(), TextScreen::windowBottom);
-        if (scrolls > 0) scrollWindow(screen, scrolls, out);
+        if (scrolls > 0) scrollWindow(scrolls, out);
         const int firstScrolledIn = TextScreen::windowBottom - scrolls + 1;
         for (int row = 1; row <= drawnRows(); ++row) {
             if (row >= firstScrolledIn && row <= TextScreen::windowBottom) {
@@ -105,10 +105,10 @@ void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
     fullRedrawNeeded_ = false;
 }
 
-void TerminalRenderer::scrollWindow(const TextScreen& screen, int count, std::string& out) {
+void TerminalRenderer::scrollWindow(int count, std::string& out) {
     // The cursor goes to the window's bottom row first: a line feed there
     // scrolls the region and nothing else.
-    moveTo(screen, TextScreen::windowBottom, 1, out);
+    moveTo(TextScreen::windowBottom, 1, out);
     if (count > 1 && caps_.scrollForwardBy != nullptr) {
         Caps::putWith(out, caps_.scrollForwardBy, count);
     } else {
@@ -164,15 +164,15 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
     for (const Shift shift : {Shift::left, Shift::right}) {
         const Shift undo = shift == Shift::left ? Shift::right : Shift::left;
         const int undoColumn = shift == Shift::left ? last : last + 1;
-        weigh([&](std::string& c) { shiftRow(screen, row, first, shift, c); });
+        weigh([&](std::string& c) { shiftRow(row, first, shift, c); });
         weigh([&](std::string& c) {
             writeAheadOfShift(screen, row, first, shift, c);
-            shiftRow(screen, row, first, shift, c);
+            shiftRow(row, first, shift, c);
         });
         if (undoColumn <= TextScreen::width) {
             weigh([&](std::string& c) {
-                shiftRow(screen, row, first, shift, c);
-                shiftRow(screen, row, undoColumn, undo, c);
+                shiftRow(row, first, shift, c);
+                shiftRow(row, undoColumn, undo, c);
             });
         }
     }
@@ -192,7 +192,7 @@ void TerminalRenderer::writeAheadOfShift(const TextScreen& screen, int row, int 
         const ShownCell& shown = shown_[row - 1][now - 1];
         const std::uint8_t wanted = screen.cell(row, later).code;
         if (shown.known && shown.code == wanted) continue;
-        moveTo(screen, row, now, out);
+        moveTo(row, now, out);
         writeCell(row, now, wanted, out);
     }
 }
@@ -204,9 +204,8 @@ bool TerminalRenderer::canShift() const {
 // Deletes (left) or inserts (right) one character at the given column. The
 // terminal moves everything up to its right margin; what comes in at the
 // edge is a blank, in our colours only where erasing uses them.
-void TerminalRenderer::shiftRow(const TextScreen& screen, int row, int column, Shift shift,
-                                std::string& out) {
-    moveTo(screen, row, column, out);
+void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::string& out) {
+    moveTo(row, column, out);
     out += shift == Shift::left ? strings_.deleteCharacter() : strings_.insertCharacter();
     ShownRow& shown = shown_[row - 1];
     const ShownCell blank{Cell::blankCode, caps_.backColorErase};
@@ -241,7 +240,7 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
         const std::uint8_t wanted = screen.cell(row, column).code;
         if (shown.known && shown.code == wanted) continue;
         if (autowrapScrollsAtCorner && isBottomRightCell(row, column)) continue;
-        moveTo(screen, row, column, out);
+        moveTo(row, column, out);
         writeCell(row, column, wanted, out);
     }
 }
@@ -256,18 +255,17 @@ void TerminalRenderer::writeCell(int row, int column, std::uint8_t code, std::st
     }
 }
 
-bool TerminalRenderer::rewriteCost(const TextScreen&, int row, int from, int to,
-                                   std::string* bytes) const {
+bool TerminalRenderer::appendRewrite(int row, int from, int to, std::string& bytes) const {
     if (to - from + 1 > longestRewrite || to >= columns_) return false;
     for (int column = from; column <= to; ++column) {
         const ShownCell& shown = shown_[row - 1][column - 1];
         if (!shown.known) return false;
-        *bytes += glyphs_.encode(shown.code);
+        bytes += glyphs_.encode(shown.code);
     }
     return true;
 }
 
-void TerminalRenderer::moveTo(const TextScreen& screen, int row, int column, std::string& out) {
+void TerminalRenderer::moveTo(int row, int column, std::string& out) {
     if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
     std::string best = strings_.cursorAddress(row, column);
     auto consider = [&best](std::string candidate) {
@@ -276,7 +274,7 @@ void TerminalRenderer::moveTo(const TextScreen& screen, int row, int column, std
     if (cursorKnown_ && row == cursorRow_) {
         if (column > cursorColumn_) {
             std::string rewrite;
-            if (rewriteCost(screen, row, cursorColumn_, column - 1, &rewrite)) consider(rewrite);
+            if (appendRewrite(row, cursorColumn_, column - 1, rewrite)) consider(rewrite);
         }
         if (column < cursorColumn_ && cursorColumn_ - column <= longestBackspaceRun &&
             !strings_.cursorLeft().empty()) {
@@ -286,7 +284,7 @@ void TerminalRenderer::moveTo(const TextScreen& screen, int row, int column, std
         }
         if (!strings_.carriageReturn().empty()) {
             std::string fromStart = strings_.carriageReturn();
-            if (column == 1 || rewriteCost(screen, row, 1, column - 1, &fromStart)) consider(fromStart);
+            if (column == 1 || appendRewrite(row, 1, column - 1, fromStart)) consider(fromStart);
         }
         consider(strings_.columnAddress(column));
     }
@@ -305,7 +303,7 @@ void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {
     if (visible || caps_.cursorInvisible == nullptr) {
         const int row = std::min(screen.cursorRow(), drawnRows());
         const int column = std::min(screen.cursorColumn(), TextScreen::width);
-        moveTo(screen, row, column, out);
+        moveTo(row, column, out);
     }
     if (visible && !cursorShown_) {
         Caps::put(out, caps_.cursorNormal);

@@ -59,7 +59,7 @@ private:
     bool isBottomRightCell(int row, int column) const;
 
     void takeOver(const TextScreen& screen, std::string& out);
-    void scrollWindow(const TextScreen& screen, int count, std::string& out);
+    void scrollWindow(int count, std::string& out);
     enum class Shift { left, right };
     struct RowSnapshot {
         ShownRow row;
@@ -73,12 +73,15 @@ private:
     bool canShift() const;
     void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
                            std::string& out);
-    void shiftRow(const TextScreen& screen, int row, int column, Shift shift, std::string& out);
+    void shiftRow(int row, int column, Shift shift, std::string& out);
     RowSnapshot snapshot(int row) const;
     void restoreRow(int row, const RowSnapshot& snapshot);
     void writeCell(int row, int column, std::uint8_t code, std::string& out);
-    void moveTo(const TextScreen& screen, int row, int column, std::string& out);
-    bool rewriteCost(const TextScreen& screen, int row, int from, int to, std::string* bytes) const;
+    void moveTo(int row, int column, std::string& out);
+    // Appends the glyphs the terminal already shows in the row from column
+    // from to to, if it shows them all and they are few: moving the cursor
+    // by writing them again.
+    bool appendRewrite(int row, int from, int to, std::string& bytes) const;
     void placeCursor(const TextScreen& screen, std::string& out);
     void buildEmergencyRestore();
 
