@@ -6,7 +6,7 @@
 
 namespace tmorph {
 
-int OutputChannel::writeAll(int fd, std::string_view data, std::size_t* written) {
+int OutputChannel::writeAll(int fd, std::string_view data) {
     std::size_t done = 0;
     int failure = 0;
     while (done < data.size()) {
@@ -25,15 +25,12 @@ int OutputChannel::writeAll(int fd, std::string_view data, std::size_t* written)
             break;
         }
     }
-    if (written != nullptr) *written = done;
     return failure;
 }
 
 int OutputChannel::flush() {
     if (buffer_.empty()) return 0;
-    std::size_t written = 0;
-    const int failure = writeAll(fd_, buffer_, &written);
-    bytesWritten_ += written;
+    const int failure = writeAll(fd_, buffer_);
     buffer_.clear();
     return failure;
 }

@@ -36,9 +36,6 @@ public:
     // and marks the screen's changes as seen.
     void present(TextScreen& screen, std::string& out);
 
-    // Forget what the terminal shows: the next present() draws everything.
-    void invalidate() { fullRedrawNeeded_ = true; }
-
     // Appends what gives the terminal back: the scroll region reset to the
     // whole terminal, attributes reset, the cursor at the screen's cursor and
     // shown. After this the renderer redraws everything on its next present().

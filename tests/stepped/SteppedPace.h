@@ -21,8 +21,6 @@ public:
 
     void pauseStarts(Single count) override;
 
-    bool stepping() const { return stepping_; }
-
 private:
     bool announce(Single count);
     void awaitRelease();
