@@ -22,6 +22,12 @@ public:
         return value;
     }
 
+    // The loop's step: the sum is formed wider and rounded to a Single only
+    // when it is stored.
+    void add(Single step) {
+        store(static_cast<Single>(static_cast<double>(load()) + static_cast<double>(step)));
+    }
+
     void store(Single value) {
         std::uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);

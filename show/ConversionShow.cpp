@@ -147,7 +147,7 @@ void ConversionShow::pause(Stage& stage, Single count) {
     SingleVariable& counter = stage.counters.innerIndex;
     const Single one = stage.pool.number(ShowNumber::one);
     pace.pauseStarts(count);
-    for (counter.store(one); !(counter.load() > count); counter.store(counter.load() + one)) {
+    for (counter.store(one); !(counter.load() > count); counter.add(one)) {
         pace.spend(showPace::pauseIteration);
         pace.keep();
     }

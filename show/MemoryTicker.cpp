@@ -16,11 +16,6 @@ namespace {
 
 constexpr int firstColumn = 1;
 
-// Sums are formed wider and rounded to a Single only when stored.
-void advance(SingleVariable& counter, Single step) {
-    counter.store(static_cast<Single>(static_cast<double>(counter.load()) + step));
-}
-
 bool pastLimit(Single counter, Single limit, Single step, Single zero) {
     return step < zero ? counter < limit : counter > limit;
 }
@@ -38,7 +33,7 @@ void showWindow(Stage& stage, Single width) {
 
     screen.moveCursor(MemoryTicker::tickerRow, firstColumn);
     for (counters.innerIndex.store(one); !(counters.innerIndex.load() > width);
-         advance(counters.innerIndex, one)) {
+         counters.innerIndex.add(one)) {
         const double sum = static_cast<double>(counters.outerIndex.load()) +
                            counters.innerIndex.load();
         const std::uint16_t offset = DataSegment::roundToOffset(sum);
@@ -57,7 +52,7 @@ void MemoryTicker::sweep(Stage& stage, Single start, Single limit, Single step, 
     SingleVariable& outerIndex = stage.counters.outerIndex;
     const Single zero = stage.pool.number(ShowNumber::zero);
     for (outerIndex.store(start); !pastLimit(outerIndex.load(), limit, step, zero);
-         advance(outerIndex, step)) {
+         outerIndex.add(step)) {
         showWindow(stage, width);
         stage.console.pace.keep();
     }
@@ -71,7 +66,7 @@ void MemoryTicker::blankRow(Stage& stage) {
     TextScreen& screen = stage.console.screen;
 
     screen.moveCursor(tickerRow, firstColumn);
-    for (outerIndex.store(one); !(outerIndex.load() > blanks); advance(outerIndex, one)) {
+    for (outerIndex.store(one); !(outerIndex.load() > blanks); outerIndex.add(one)) {
         screen.printText(blank);
     }
     stage.console.pace.keep();

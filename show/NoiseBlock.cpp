@@ -28,7 +28,7 @@ void NoiseBlock::show(Stage& stage) {
     const Single one = stage.pool.number(ShowNumber::one);
     const Single count = stage.pool.number(ShowNumber::thousandTwentyFour);
     SingleVariable& counter = stage.counters.outerIndex;
-    for (counter.store(one); !(counter.load() > count); counter.store(counter.load() + one)) {
+    for (counter.store(one); !(counter.load() > count); counter.add(one)) {
         showCharacter(stage);
     }
 }
