@@ -10,6 +10,7 @@
 #include "tests/support/RedirectedRun.h"
 #include "tests/support/ShowSession.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TerminalPeer.h"
 #include "tests/support/WaitStatus.h"
 
 namespace tmorph {
@@ -48,7 +49,11 @@ TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
     ShowSession session(ProgramLaunch::shellScript(wrapper, paths::failingShow, {after}),
                         standardSize);
     ASSERT_TRUE(session.awaitPause());
-    session.terminal().sendKeys("typed ahead");
+    session.terminal().sendKeys("typed ahead\r");
+    {
+        const TerminalPeer peer(session.terminal().pid());
+        ASSERT_TRUE(peer.awaitQueuedInput(12)) << "the typed line never reached the terminal";
+    }
     session.resume();
     session.refresh();
     expectReportOnScreen(session.screen().picture(), true);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "tests/support/ShowChecks.h"
 #include "tests/support/ShowSession.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/support/TerminalPeer.h"
 
 namespace tmorph::harness {
 namespace {
@@ -207,10 +209,16 @@ class BreakKeys : public ::testing::TestWithParam<BreakKey> {};
 
 TEST_P(BreakKeys, PressedAtEveryPauseChangeNothing) {
     ShowSession session(steppedShow(), standardSize);
+    std::optional<TerminalPeer> peer;  // opened once the show has its terminal
     int pauses = 0;
     while (session.awaitPause()) {
         ++pauses;
+        if (!peer) peer.emplace(session.terminal().pid());
+        // Enter after the key shows when the key has been taken in: before
+        // the pause is over, so its signal reaches the show, not its end.
         session.terminal().sendKeys(GetParam().bytes);
+        session.terminal().sendKeys("\r");
+        ASSERT_TRUE(peer->awaitQueuedInput(pauses)) << "the keys never reached the terminal";
         session.resume();
     }
     EXPECT_EQ(pauses, static_cast<int>(pauseCounts.size()));
@@ -266,6 +274,10 @@ TEST(ShowOnTerminal, KeysTypedDuringTheShowAreNotEchoedAndStayToBeRead) {
     session.resume();
     ASSERT_TRUE(session.awaitPause());
     session.terminal().sendKeys("\r");  // Enter
+    {
+        const TerminalPeer peer(session.terminal().pid());
+        ASSERT_TRUE(peer.awaitQueuedInput(4)) << "the typed line never reached the terminal";
+    }
     EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
 
     const ScreenPicture picture = session.screen().picture();

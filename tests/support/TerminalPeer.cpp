@@ -1,11 +1,13 @@
 #include "tests/support/TerminalPeer.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace tmorph::harness {
 
@@ -33,6 +35,21 @@ termios TerminalPeer::modes() const {
     termios modes{};
     if (tcgetattr(fd_, &modes) != 0) fail("tcgetattr");
     return modes;
+}
+
+int TerminalPeer::queuedInput() const {
+    int bytes = 0;
+    if (ioctl(fd_, TIOCINQ, &bytes) != 0) fail("TIOCINQ");
+    return bytes;
+}
+
+bool TerminalPeer::awaitQueuedInput(int bytes) const {
+    const auto deadline = std::chrono::steady_clock::now() + queueTimeout;
+    while (queuedInput() < bytes) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void TerminalPeer::write(std::string_view bytes) const {

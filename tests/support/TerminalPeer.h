@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <chrono>
 #include <string_view>
 
 namespace tmorph::harness {
@@ -22,10 +23,21 @@ public:
 
     termios modes() const;
     bool echoes() const { return (modes().c_lflag & ECHO) != 0; }
+    // The bytes typed and not yet read that a reader would get now; in
+    // canonical mode only whole lines count.
+    int queuedInput() const;
+    // The pseudo-terminal hands typed keys on to the line discipline a
+    // moment after they are typed: a key typed just before a program changes
+    // the terminal's modes may meet the new ones. Waits, within a limit,
+    // until at least this many bytes are queued, by which time every key
+    // typed before them has been taken in (echoed or not, its signal sent).
+    bool awaitQueuedInput(int bytes) const;
 
     // Writes to the terminal as a program would: the bytes pass the output
     // processing of the line discipline and come out on the master side.
     void write(std::string_view bytes) const;
+
+    static constexpr std::chrono::seconds queueTimeout{10};
 
 private:
     int fd_ = -1;
