@@ -2,8 +2,11 @@
 // a show that fails on purpose (tests/stepped/FailingShowMain.cpp).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/ProgramPaths.h"
@@ -41,6 +44,26 @@ void expectReportOnScreen(const ScreenPicture& picture, bool withPrompt) {
     EXPECT_EQ(trimmed(picture.rowText(5)), withPrompt ? prompt : "") << picture;
 }
 
+// The program waits for its key once it sleeps in read() on standard input
+// (system call 0, descriptor 0): only then has it discarded what was typed
+// before, so that a key typed now is the one it reads. The program is the
+// only child of the shell that runs it.
+bool awaitReadingAKey(pid_t shell) {
+    const std::string task = std::to_string(shell);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream children("/proc/" + task + "/task/" + task + "/children");
+        std::string program;
+        if (children >> program) {
+            std::ifstream call("/proc/" + program + "/syscall");
+            std::string number, descriptor;
+            if (call >> number >> descriptor && number == "0" && descriptor == "0x0") return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
     const TemporaryDirectory directory;
     const std::string after = directory.file("after").string();
@@ -55,6 +78,7 @@ TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
         ASSERT_TRUE(peer.awaitQueuedInput(12)) << "the typed line never reached the terminal";
     }
     session.resume();
+    ASSERT_TRUE(awaitReadingAKey(session.terminal().pid())) << "the program never waited for a key";
     session.refresh();
     expectReportOnScreen(session.screen().picture(), true);
     EXPECT_FALSE(session.terminal().ended()) << "the prompt must wait for a key";

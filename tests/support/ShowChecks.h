@@ -52,6 +52,9 @@ inline ::testing::AssertionResult scrollsTheWholeScreen(ShowSession& session,
     const ScreenPicture before = session.screen().picture();
     const int bottom = before.rows();
     peer.write("\x1b[" + std::to_string(bottom) + ";1H\n");
+    if (!session.terminal().readOutput(PseudoTerminal::pauseTimeout)) {
+        return ::testing::AssertionFailure() << "the line feed never came out of the terminal";
+    }
     session.refresh();
     const ScreenPicture after = session.screen().picture();
     bool moved = false;  // a picture of identical rows could not tell
