@@ -50,7 +50,7 @@ void expectReportOnScreen(const ScreenPicture& picture, bool withPrompt) {
 // only child of the shell that runs it.
 bool awaitReadingAKey(pid_t shell) {
     const std::string task = std::to_string(shell);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + PseudoTerminal::pauseTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream children("/proc/" + task + "/task/" + task + "/children");
         std::string program;
