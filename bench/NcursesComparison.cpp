@@ -212,13 +212,13 @@ void printFigures(const Figures& figures) {
                                     static_cast<double>(total.bytes[ncursesSide]));
     const bool bytesMet = bytesRatio <= bytesGoal;
     const bool cpuMet = total.cpuNanoseconds[tmorphSide] <= total.cpuNanoseconds[ncursesSide];
-    std::printf("\ngoal: bytes at most %.2f of ncurses': %s (%.3f); "
-                "CPU no more than ncurses': %s\n",
-                bytesGoal, bytesMet ? "met" : "NOT met", bytesRatio, cpuMet ? "met" : "NOT met");
+    std::printf(
+        "\ngoal: bytes at most %.2f of ncurses': %s (%.3f); "
+        "CPU no more than ncurses': %s\n",
+        bytesGoal, bytesMet ? "met" : "NOT met", bytesRatio, cpuMet ? "met" : "NOT met");
 }
 
-void printCensus(const Figures& figures,
-                 const std::array<std::string, sideCount>& recordings) {
+void printCensus(const Figures& figures, const std::array<std::string, sideCount>& recordings) {
     std::printf("\nbytes by kind (in brackets: sequences, or characters for text)\n");
     std::printf("%-12s %-8s", "phase", "side");
     for (std::string_view name : SequenceCensus::names) {

@@ -94,8 +94,8 @@ BENCHMARK(BM_PrintOneCharacter);
 
 void BM_ScrollTextWindowRendered(benchmark::State& state) {
     RenderedScreen rendered;
-    const std::array<std::string_view, 3> lines = {
-        "Testing conventional RAM/EMS/XMS...", "", "Reading DOS version..."};
+    const std::array<std::string_view, 3> lines = {"Testing conventional RAM/EMS/XMS...", "",
+                                                   "Reading DOS version..."};
     rendered.screen.moveCursor(TextScreen::windowBottom, 1);
     std::size_t line = 0;
     std::size_t bytes = 0;
@@ -104,8 +104,8 @@ void BM_ScrollTextWindowRendered(benchmark::State& state) {
         line = (line + 1) % lines.size();
         bytes += rendered.present();
     }
-    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes),
-                                                 benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ScrollTextWindowRendered);
 
@@ -130,8 +130,8 @@ void BM_TickerIterationRendered(benchmark::State& state) {
         start += step;
         if (start < 0 || start > lastStart) start = step > 0 ? 0 : lastStart;
     }
-    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes),
-                                                 benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TickerIterationRendered)->Arg(1)->Arg(-1);
 

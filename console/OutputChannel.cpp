@@ -18,8 +18,7 @@ int OutputChannel::writeAll(int fd, std::string_view data) {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Someone made the descriptor non-blocking: wait until it drains.
             pollfd wanted{fd, POLLOUT, 0};
-            while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
-            }
+            while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {}
         } else {
             failure = n < 0 ? errno : EIO;
             break;

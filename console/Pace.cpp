@@ -46,8 +46,7 @@ void RealTimePace::waitOff(Duration owed) {
     deadline_ = deadline_ + owed;
     // A signal interrupts the sleep; the frame acts on it at the next pace
     // point, at most a quantum later.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline_, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline_, nullptr) == EINTR) {}
     const timespec current = now();
     if (deadline_ + allowedLateness < current) deadline_ = current;
 }

@@ -156,7 +156,8 @@ void Frame::setUpScreenMode() {
                "; the show needs cursor addressing (cup) and a scroll region (csr)");
     }
     const TerminalSize size = sizeOf(STDOUT_FILENO, &*caps_);
-    if (size.rows < TerminalRenderer::minimumRows || size.columns < TerminalRenderer::minimumColumns) {
+    if (size.rows < TerminalRenderer::minimumRows ||
+        size.columns < TerminalRenderer::minimumColumns) {
         refuse("the terminal is too small: " + describe(size) + " found, at least 80x24 needed");
     }
     renderer_.emplace(*caps_, glyphs_);
@@ -191,7 +192,8 @@ void Frame::giveBackTerminalModes() {
 }
 
 void Frame::refreshEmergencyRestore() {
-    SignalWatch::setEmergencyRestore(renderer_->emergencyRestore(), modesTaken_ ? &savedModes_ : nullptr);
+    SignalWatch::setEmergencyRestore(renderer_->emergencyRestore(),
+                                     modesTaken_ ? &savedModes_ : nullptr);
 }
 
 // Scroll region, attributes, cursor and echo back as they were; what cannot

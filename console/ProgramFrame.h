@@ -30,8 +30,8 @@ public:
 
     // Raises a numbered run-time error: the frame reports it at the failing
     // step's address and ends the program with exit status 1.
-    [[noreturn]] static void raiseError(std::uint16_t number,
-                                        std::source_location where = std::source_location::current());
+    [[noreturn]] static void raiseError(
+        std::uint16_t number, std::source_location where = std::source_location::current());
 
     // The report line for an error, without its line ends.
     static std::string reportText(std::uint16_t number, std::string_view address);

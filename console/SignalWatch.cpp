@@ -25,7 +25,8 @@ void flagSignal(int signal) {
 void giveBackAfterFault(int signal) {
     const sig_atomic_t length = emergencyLength;
     for (sig_atomic_t done = 0; done < length;) {
-        const ssize_t n = write(STDOUT_FILENO, emergencyBytes + done, static_cast<size_t>(length - done));
+        const ssize_t n =
+            write(STDOUT_FILENO, emergencyBytes + done, static_cast<size_t>(length - done));
         if (n <= 0) break;
         done += static_cast<sig_atomic_t>(n);
     }

@@ -33,8 +33,8 @@ public:
 private:
     void watch(int signal, void (*handler)(int));
 
-    static constexpr int watched[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGTERM,
-                                      SIGHUP,  SIGSEGV, SIGABRT, SIGBUS,  SIGFPE};
+    static constexpr int watched[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH,
+                                      SIGTERM, SIGHUP,  SIGSEGV, SIGABRT, SIGBUS,  SIGFPE};
     struct sigaction saved_[std::size(watched)]{};
     bool taken_[std::size(watched)]{};
 };

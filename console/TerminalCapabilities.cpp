@@ -114,5 +114,4 @@ void TerminalCapabilities::putWith(std::string& out, const char* capability, int
     put(out, tiparm(capability, first, second));
 }
 
-
 }  // namespace tmorph

@@ -43,7 +43,8 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
     }
     if (fullRedrawNeeded_) {
         takeOver(screen, out);
-        for (int row = 1; row <= drawnRows(); ++row) updateRow(screen, row, 1, TextScreen::width, out);
+        for (int row = 1; row <= drawnRows(); ++row)
+            updateRow(screen, row, 1, TextScreen::width, out);
     } else {
         const int scrolls = std::min(screen.pendingScrolls(), TextScreen::windowBottom);
         if (scrolls > 0) scrollWindow(scrolls, out);
@@ -52,7 +53,8 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
             if (row >= firstScrolledIn && row <= TextScreen::windowBottom) {
                 updateRow(screen, row, 1, TextScreen::width, out);
             } else if (screen.rowDirty(row)) {
-                updateRow(screen, row, screen.firstDirtyColumn(row), screen.lastDirtyColumn(row), out);
+                updateRow(screen, row, screen.firstDirtyColumn(row), screen.lastDirtyColumn(row),
+                          out);
             }
         }
     }

@@ -197,9 +197,8 @@ std::uint16_t ConstantPool::numberOffset(ShowNumber which) {
 }
 
 std::uint16_t ConstantPool::wordAt(std::uint16_t offset) const {
-    return static_cast<std::uint16_t>(segment_.peekByte(offset) |
-                                      segment_.peekByte(static_cast<std::uint16_t>(offset + 1))
-                                          << 8);
+    return static_cast<std::uint16_t>(
+        segment_.peekByte(offset) | segment_.peekByte(static_cast<std::uint16_t>(offset + 1)) << 8);
 }
 
 }  // namespace tmorph

@@ -34,8 +34,8 @@ void showWindow(Stage& stage, Single width) {
     screen.moveCursor(MemoryTicker::tickerRow, firstColumn);
     for (counters.innerIndex.store(one); !(counters.innerIndex.load() > width);
          counters.innerIndex.add(one)) {
-        const double sum = static_cast<double>(counters.outerIndex.load()) +
-                           counters.innerIndex.load();
+        const double sum =
+            static_cast<double>(counters.outerIndex.load()) + counters.innerIndex.load();
         const std::uint16_t offset = DataSegment::roundToOffset(sum);
         counters.byteValue.store(static_cast<Single>(segment.peekByte(offset)));
         pace.spend(showPace::tickerByteRead);

@@ -12,18 +12,18 @@ namespace tmorph {
 // stored once and named after what it is, or after its first use when that
 // is its only one.
 enum class ShowNumber : std::size_t {
-    romStart,              // the ROM sweep's first outer value
-    one,                   // start and step of every ascending loop
-    bellCode,              // a code the ticker skips; its range test leaves it out already
-    zero,                  // the RAM sweep's first outer value; a code the ticker skips
-    forty,                 // lowest code the ticker shows, RAM window width, blanks of the row
-    highestShownCode,      // highest code the ticker shows
-    romWidth,              // the ROM sweep's window width
-    minusOne,              // the ROM sweep's step
-    romLimit,              // the ROM sweep's last outer value
-    thousandTwentyFour,    // the RAM sweep's last outer value, the noise block's count
-    noiseScale,            // multiplies the noise block's drawn value
-    noiseBaseCode,         // added to the noise block's scaled value
+    romStart,            // the ROM sweep's first outer value
+    one,                 // start and step of every ascending loop
+    bellCode,            // a code the ticker skips; its range test leaves it out already
+    zero,                // the RAM sweep's first outer value; a code the ticker skips
+    forty,               // lowest code the ticker shows, RAM window width, blanks of the row
+    highestShownCode,    // highest code the ticker shows
+    romWidth,            // the ROM sweep's window width
+    minusOne,            // the ROM sweep's step
+    romLimit,            // the ROM sweep's last outer value
+    thousandTwentyFour,  // the RAM sweep's last outer value, the noise block's count
+    noiseScale,          // multiplies the noise block's drawn value
+    noiseBaseCode,       // added to the noise block's scaled value
     shortPause,
     mediumPause,
     longPause,

@@ -29,9 +29,9 @@ TEST_F(ConstantPoolTest, BytesAtTheEdgesOfTheFirstAndLastTexts) {
         std::uint8_t byte;
     };
     const Expected cases[] = {
-        {80, 19},    {81, 0},     {82, 84},   {83, 0},   {84, 'Z'},  {102, ' '},
-        {103, 0x50}, {168, 0},    {169, 0},   {170, 172}, {171, 0},  {1064, 'o'},
-        {1145, 0x55}, {79, 0},    {1146, 0},
+        {80, 19},   {81, 0},     {82, 84},     {83, 0},  {84, 'Z'},
+        {102, ' '}, {103, 0x50}, {168, 0},     {169, 0}, {170, 172},
+        {171, 0},   {1064, 'o'}, {1145, 0x55}, {79, 0},  {1146, 0},
     };
     for (const Expected& expected : cases) {
         EXPECT_EQ(segment->peekByte(expected.offset), expected.byte)
@@ -138,9 +138,8 @@ TEST_F(ConstantPoolTest, OddTextsAreFollowedByTheirOwnFillBytes) {
         std::uint8_t byte;
     };
     const Fill fills[] = {
-        {103, 0x50}, {133, 0x6B}, {217, 0xB2}, {279, 0xE3}, {387, 0x22},
-        {509, 0x0A}, {591, 0xDF}, {651, 0xB1}, {757, 0x95}, {869, 0xFA},
-        {937, 0x49}, {969, 0x66}, {1035, 0x89}, {1145, 0x55},
+        {103, 0x50}, {133, 0x6B}, {217, 0xB2}, {279, 0xE3}, {387, 0x22}, {509, 0x0A},  {591, 0xDF},
+        {651, 0xB1}, {757, 0x95}, {869, 0xFA}, {937, 0x49}, {969, 0x66}, {1035, 0x89}, {1145, 0x55},
     };
     for (const Fill& fill : fills) {
         EXPECT_EQ(segment->peekByte(fill.offset), fill.byte) << "offset " << fill.offset;

@@ -49,8 +49,8 @@ TEST(DataSegmentTest, CountersShowTheirSinglesLittleEndianMidLoop) {
 
     const std::array<std::uint8_t, 8> expected = {0x00, 0x00, 0xB0, 0x41, 0x00, 0x00, 0x80, 0x3F};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(segment->peekByte(static_cast<std::uint16_t>(54 + i)), expected[i]) << "offset "
-                                                                                      << 54 + i;
+        EXPECT_EQ(segment->peekByte(static_cast<std::uint16_t>(54 + i)), expected[i])
+            << "offset " << 54 + i;
     }
     for (int offset : {53, 62, 63, 64, 65, 66}) {
         EXPECT_EQ(segment->peekByte(static_cast<std::uint16_t>(offset)), 0) << "offset " << offset;
@@ -74,8 +74,8 @@ TEST(DataSegmentTest, RoundToOffsetTakesTheNearestEvenAndCountsNegativesFromTheT
         std::uint16_t offset;
     };
     const Case cases[] = {
-        {65520, 65520}, {65535.4, 65535}, {-1, 65535},     {-32768, 32768}, {0.5, 0},
-        {1.5, 2},       {2.5, 2},         {64000.5, 64000}, {-0.5, 0},      {-32768.5, 32768},
+        {65520, 65520}, {65535.4, 65535}, {-1, 65535},      {-32768, 32768}, {0.5, 0},
+        {1.5, 2},       {2.5, 2},         {64000.5, 64000}, {-0.5, 0},       {-32768.5, 32768},
         {1064, 1064},   {64001, 64001},   {0, 0},           {-1.5, 65534},
     };
     for (const Case& c : cases) {

@@ -3,9 +3,9 @@
 // behind. Each ends the program by the same signal, after giving the
 // terminal back.
 
-#include <gtest/gtest.h>
 #include <csignal>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
@@ -68,16 +68,14 @@ TEST_P(EndingSignals, AtAPauseEndTheProgramBySignalWithTheTerminalGivenBack) {
     EXPECT_TRUE(scrollsTheWholeScreen(session, peer));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
-                         ::testing::Values(EndingSignal{SIGTERM, 24, 17},
-                                           EndingSignal{SIGHUP, 24, 17},
-                                           EndingSignal{SIGSEGV, 25, 1},
-                                           EndingSignal{SIGABRT, 25, 1},
-                                           EndingSignal{SIGBUS, 25, 1},
-                                           EndingSignal{SIGFPE, 25, 1}),
-                         [](const ::testing::TestParamInfo<EndingSignal>& info) {
-                             return std::string(sigabbrev_np(info.param.signal));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignals,
+    ::testing::Values(EndingSignal{SIGTERM, 24, 17}, EndingSignal{SIGHUP, 24, 17},
+                      EndingSignal{SIGSEGV, 25, 1}, EndingSignal{SIGABRT, 25, 1},
+                      EndingSignal{SIGBUS, 25, 1}, EndingSignal{SIGFPE, 25, 1}),
+    [](const ::testing::TestParamInfo<EndingSignal>& info) {
+        return std::string(sigabbrev_np(info.param.signal));
+    });
 
 }  // namespace
 }  // namespace tmorph::harness

@@ -68,7 +68,8 @@ TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
     const TemporaryDirectory directory;
     const std::string after = directory.file("after").string();
     // After the program: its status, then the next line typed at the terminal.
-    const std::string wrapper = "\"$0\"; echo $? > \"$1\"; IFS= read -r line; echo \"$line\" >> \"$1\"";
+    const std::string wrapper =
+        "\"$0\"; echo $? > \"$1\"; IFS= read -r line; echo \"$line\" >> \"$1\"";
     ShowSession session(ProgramLaunch::shellScript(wrapper, paths::failingShow, {after}),
                         standardSize);
     ASSERT_TRUE(session.awaitPause());
@@ -95,13 +96,13 @@ TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
     expectReportOnScreen(picture, true);
     EXPECT_TRUE(picture.cursorVisible);
     EXPECT_EQ(TemporaryDirectory::read(after), "1\nnext line\n")
-        << "exit status 1, and neither the key nor the keys typed before the prompt reach the shell";
+        << "exit status 1, and neither the key nor the keys typed before the prompt reach the "
+           "shell";
 }
 
 TEST(ErrorReport, WithInputRedirectedIsShownWithoutAPrompt) {
-    ShowSession session(
-        ProgramLaunch::shellScript("exec \"$0\" < /dev/null", paths::failingShow), standardSize,
-        Stepping::off);
+    ShowSession session(ProgramLaunch::shellScript("exec \"$0\" < /dev/null", paths::failingShow),
+                        standardSize, Stepping::off);
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
     const ScreenPicture picture = session.screen().picture();
     expectReportOnScreen(picture, false);

@@ -2,12 +2,12 @@
 // line dropped): the program must end soon, by the hang-up, and never spin
 // on a terminal that can take no more output.
 
-#include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <chrono>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
 
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/PseudoTerminal.h"
@@ -42,8 +42,7 @@ double cpuSeconds(const rusage& usage) {
 // Stepped: the terminal closes while the show stands at its fifth pause,
 // and then the show runs on unstepped. Otherwise the shipped program runs
 // at its own pace and the terminal closes once the drawing has begun.
-void bringToTheMiddleOfTheShow(PseudoTerminal& terminal,
-                               PseudoTerminal::Stepping stepping) {
+void bringToTheMiddleOfTheShow(PseudoTerminal& terminal, PseudoTerminal::Stepping stepping) {
     if (stepping == PseudoTerminal::Stepping::off) {
         ASSERT_TRUE(terminal.readOutput(PseudoTerminal::pauseTimeout));
         return;
@@ -69,10 +68,9 @@ TEST_P(HangUp, EndsTheProgramBySighupWithoutSpinning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, HangUp,
-    ::testing::Values(
-        HangUpCase{"AtAPause", paths::steppedProgram, PseudoTerminal::Stepping::on},
-        HangUpCase{"WhileDrawingAtItsPace", paths::shippedProgram,
-                   PseudoTerminal::Stepping::off}),
+    ::testing::Values(HangUpCase{"AtAPause", paths::steppedProgram, PseudoTerminal::Stepping::on},
+                      HangUpCase{"WhileDrawingAtItsPace", paths::shippedProgram,
+                                 PseudoTerminal::Stepping::off}),
     [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The whole show on a terminal under a memory checker: no invalid access, no
 // use of uninitialised values, no leak that loses memory for good.
 
-#include <gtest/gtest.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/ProgramPaths.h"
@@ -41,12 +41,9 @@ TEST(MemoryCheck, UnpacedShowOnATerminalIsClean) {
     const TemporaryDirectory directory;
     const std::string log = directory.file("memcheck.log").string();
     const std::vector<std::string> memcheck = {
-        "--tool=memcheck",
-        "--error-exitcode=" + std::to_string(memcheckFailed),
-        "--leak-check=full",
-        "--errors-for-leak-kinds=definite",
-        "--log-file=" + log,
-        paths::steppedProgram,
+        "--tool=memcheck",   "--error-exitcode=" + std::to_string(memcheckFailed),
+        "--leak-check=full", "--errors-for-leak-kinds=definite",
+        "--log-file=" + log, paths::steppedProgram,
     };
     ShowSession session(ProgramLaunch::of(valgrind, memcheck), {25, 80},
                         PseudoTerminal::Stepping::off);

@@ -107,13 +107,15 @@ TEST(MemoryTickerTest, RamIterationsShowTheSegmentsTextsAndLiveCounters) {
         std::string shown;
     };
     const Case cases[] = {
-        {15, ""},  // offsets 16 to 55: zeros and outerIndex's two low bytes
+        {15, ""},      // offsets 16 to 55: zeros and outerIndex's two low bytes
         {16, "\x80"},  // the third byte of outerIndex's own 16.0
         // outerIndex 50.0 (48h 42h), innerIndex 11.0's top byte (41h) as it
         // reads it, the first text's offset byte and the start of the text.
         {50, "HBATZARQUE"},
         {600, "RTINGFROMYOURCONFIGURATION(386)to4"},
-        {1024, "owyoucan\x89" "2enjoy486-66speed,witho"},
+        {1024,
+         "owyoucan\x89"
+         "2enjoy486-66speed,witho"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "outerIndex " << c.outerIndex);
@@ -132,7 +134,9 @@ TEST(MemoryTickerTest, ShowsExactlyTheCodesFortyToTwoHundredTwelve) {
     const std::vector<std::uint8_t> bytes = {39, 40, 212, 213, 0, 7, 65, 127, 128, 255};
     bench.segment->store(2001, bytes);
     MemoryTicker::sweep(bench.stage, 2000, 2000, 1, 10);
-    EXPECT_EQ(bench.rowText(row, 1, 6), "(\xD4" "A\x7F\x80 ");
+    EXPECT_EQ(bench.rowText(row, 1, 6),
+              "(\xD4"
+              "A\x7F\x80 ");
     EXPECT_EQ(bench.screen.cursorColumn(), 6);
 }
 
@@ -144,7 +148,11 @@ TEST(MemoryTickerTest, WindowsMoveByTheStepAndTheLimitGetsAnIteration) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {"downward from the ROM sweep's start", 65509, 65510, 65508, -1,
+        {"downward from the ROM sweep's start",
+         65509,
+         65510,
+         65508,
+         -1,
          {"CDEFGHIJKL", "BCDEFGHIJK", "ABCDEFGHIJ"}},
         {"upward", 3001, 3000, 3002, 1, {"ABCDEFGHIJ", "BCDEFGHIJK", "CDEFGHIJKL"}},
         {"limit behind an upward start", 3001, 3000, 2999, 1, {}},
@@ -246,7 +254,9 @@ TEST(MemoryTickerTest, RamSweepEndsWithItsLastWindowOverLongerOnes) {
     TickerBench bench;
     bench.romSweep();
     bench.ramSweep();
-    EXPECT_EQ(bench.rowText(row, 1, 36), "owyoucan\x89" "2enjoy486-66speed,withos6=.");
+    EXPECT_EQ(bench.rowText(row, 1, 36),
+              "owyoucan\x89"
+              "2enjoy486-66speed,withos6=.");
     EXPECT_EQ(bench.screen.cursorRow(), row);
     EXPECT_EQ(bench.screen.cursorColumn(), 33);
 }
@@ -272,8 +282,8 @@ TEST(MemoryTickerTest, BlankRowWritesItsBlanksOneByOne) {
     TickerBench bench(&sink);
     bench.screen.printText(std::string(59, '-'));
     MemoryTicker::blankRow(bench.stage);
-    EXPECT_EQ(sink.output, std::string(59, '-') + std::string(21, ' ') + "\r\n" +
-                               std::string(19, ' '));
+    EXPECT_EQ(sink.output,
+              std::string(59, '-') + std::string(21, ' ') + "\r\n" + std::string(19, ' '));
 }
 
 }  // namespace

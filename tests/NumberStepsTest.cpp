@@ -36,14 +36,14 @@ TEST(NumberSteps, RoundDownGoesTowardMinusInfinityAtFullPrecision) {
     const RoundDownCase cases[] = {
         {70.55, 70},
         {-0.5, -1},
-        {99.99999403953552, 99},    // the largest drawn value times 100
-        {12.999999523162842, 12},   // reads 13.0 once rounded to a Single
+        {99.99999403953552, 99},   // the largest drawn value times 100
+        {12.999999523162842, 12},  // reads 13.0 once rounded to a Single
         {0.0, 0},
         {65.0, 65},
         {-3.0, -3},
         {-3.0000001, -4},
         {4503599627370495.5, 4503599627370495},  // below 2^52: a fraction still exists
-        {1e20, 1e20},               // beyond any integer type
+        {1e20, 1e20},                            // beyond any integer type
     };
     for (const RoundDownCase& c : cases) {
         EXPECT_EQ(roundDown(c.value), c.expected) << std::hexfloat << c.value;
@@ -122,14 +122,14 @@ TEST_P(NumberStepsCharacterFromCode, GivesOneByteOrRefusesTheCode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, NumberStepsCharacterFromCode,
-    testing::Values(CharacterCase{0, 0}, CharacterCase{65, 0}, CharacterCase{127, 0},
-                    CharacterCase{128, 0}, CharacterCase{255, 0},
-                    CharacterCase{256, RunTimeError::illegalFunctionCall},
-                    CharacterCase{-1, RunTimeError::illegalFunctionCall},
-                    CharacterCase{32767, RunTimeError::illegalFunctionCall},
-                    CharacterCase{-32768, RunTimeError::illegalFunctionCall}));
+INSTANTIATE_TEST_SUITE_P(Codes, NumberStepsCharacterFromCode,
+                         testing::Values(CharacterCase{0, 0}, CharacterCase{65, 0},
+                                         CharacterCase{127, 0}, CharacterCase{128, 0},
+                                         CharacterCase{255, 0},
+                                         CharacterCase{256, RunTimeError::illegalFunctionCall},
+                                         CharacterCase{-1, RunTimeError::illegalFunctionCall},
+                                         CharacterCase{32767, RunTimeError::illegalFunctionCall},
+                                         CharacterCase{-32768, RunTimeError::illegalFunctionCall}));
 
 }  // namespace
 }  // namespace tmorph

@@ -26,10 +26,9 @@ struct FirstDraw {
 };
 
 constexpr FirstDraw firstDraws[] = {
-    {11837123, 0.7055475}, {8949370, 0.5334240},  {9722709, 0.5795186},
-    {4858052, 0.2895625},  {5065847, 0.3019480},  {12997982, 0.7747401},
-    {235177, 0.0140176},   {12762824, 0.7607236}, {13664875, 0.8144900},
-    {11895682, 0.7090379},
+    {11837123, 0.7055475}, {8949370, 0.5334240},  {9722709, 0.5795186}, {4858052, 0.2895625},
+    {5065847, 0.3019480},  {12997982, 0.7747401}, {235177, 0.0140176},  {12762824, 0.7607236},
+    {13664875, 0.8144900}, {11895682, 0.7090379},
 };
 
 TEST(RandomGenerator, StartsFromItsInitialData) {
@@ -109,22 +108,21 @@ TEST_P(RandomGeneratorArgument, ChoosesTheEffect) {
 
 INSTANTIATE_TEST_SUITE_P(
     BitPatterns, RandomGeneratorArgument,
-    testing::Values(
-        ArgumentCase{"one", 0x3F800000, ArgumentCase::advance, 0},
-        ArgumentCase{"half", 0x3F000000, ArgumentCase::advance, 0},
-        ArgumentCase{"huge", 0x7F7FFFFF, ArgumentCase::advance, 0},
-        ArgumentCase{"infinity", 0x7F800000, ArgumentCase::advance, 0},
-        ArgumentCase{"positiveNan", 0x7FC00000, ArgumentCase::advance, 0},
-        ArgumentCase{"smallestNormal", 0x00800000, ArgumentCase::advance, 0},
-        ArgumentCase{"twoToMinus133", 0x00010000, ArgumentCase::advance, 0},
-        ArgumentCase{"zero", 0x00000000, ArgumentCase::repeat, 0},
-        ArgumentCase{"smallestDenormal", 0x00000001, ArgumentCase::repeat, 0},
-        ArgumentCase{"largestRepeatingDenormal", 0x0000FFFF, ArgumentCase::repeat, 0},
-        ArgumentCase{"minusOne", 0xBF800000, ArgumentCase::reseed, 8388799},
-        ArgumentCase{"minusZero", 0x80000000, ArgumentCase::reseed, 0x80},
-        ArgumentCase{"carryDropped", 0x80FFFFFF, ArgumentCase::reseed, 0x7F},
-        ArgumentCase{"mostNegative", 0xFF7FFFFF, ArgumentCase::reseed, 0x8000FE},
-        ArgumentCase{"negativeNan", 0xFFC00000, ArgumentCase::reseed, 0xC000FF}),
+    testing::Values(ArgumentCase{"one", 0x3F800000, ArgumentCase::advance, 0},
+                    ArgumentCase{"half", 0x3F000000, ArgumentCase::advance, 0},
+                    ArgumentCase{"huge", 0x7F7FFFFF, ArgumentCase::advance, 0},
+                    ArgumentCase{"infinity", 0x7F800000, ArgumentCase::advance, 0},
+                    ArgumentCase{"positiveNan", 0x7FC00000, ArgumentCase::advance, 0},
+                    ArgumentCase{"smallestNormal", 0x00800000, ArgumentCase::advance, 0},
+                    ArgumentCase{"twoToMinus133", 0x00010000, ArgumentCase::advance, 0},
+                    ArgumentCase{"zero", 0x00000000, ArgumentCase::repeat, 0},
+                    ArgumentCase{"smallestDenormal", 0x00000001, ArgumentCase::repeat, 0},
+                    ArgumentCase{"largestRepeatingDenormal", 0x0000FFFF, ArgumentCase::repeat, 0},
+                    ArgumentCase{"minusOne", 0xBF800000, ArgumentCase::reseed, 8388799},
+                    ArgumentCase{"minusZero", 0x80000000, ArgumentCase::reseed, 0x80},
+                    ArgumentCase{"carryDropped", 0x80FFFFFF, ArgumentCase::reseed, 0x7F},
+                    ArgumentCase{"mostNegative", 0xFF7FFFFF, ArgumentCase::reseed, 0x8000FE},
+                    ArgumentCase{"negativeNan", 0xFFC00000, ArgumentCase::reseed, 0xC000FF}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 // Every 24-bit state occurs once per cycle of 2^24 draws; 0 gives 0.0 and the

@@ -93,7 +93,9 @@ private:
         }
     }
 
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    int between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random_);
+    }
 
     int textLength() {
         const int kind = between(0, 9);
@@ -219,7 +221,8 @@ TEST_P(RendererAgainstEmulator, EveryFlushShowsTheModel) {
         std::string listing;
         for (const Operation& op : shortest) listing += "  " + describe(op) + "\n";
         FAIL() << "seed " << seed << ": " << *failure << "\nshortest failing list ("
-               << shortest.size() << " operations): " << firstFailure(shortest).value_or("?") << "\n"
+               << shortest.size() << " operations): " << firstFailure(shortest).value_or("?")
+               << "\n"
                << listing;
     }
 }
@@ -229,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererAgainstEmulator,
                                          TerminalKind{"xterm-256color", 24},
                                          TerminalKind{"xterm-256color", 40, 100},
                                          TerminalKind{"screen", 25},
-                                         TerminalKind{"tmux-256color", 24}, TerminalKind{"linux", 25},
-                                         TerminalKind{"vt100", 24}),
+                                         TerminalKind{"tmux-256color", 24},
+                                         TerminalKind{"linux", 25}, TerminalKind{"vt100", 24}),
                          [](const testing::TestParamInfo<TerminalKind>& info) {
                              std::string name = info.param.type;
                              for (char& c : name) {

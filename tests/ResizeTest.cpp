@@ -2,8 +2,8 @@
 // the new size, nothing is drawn while the window is below 80 by 24, and the
 // show goes on to its end either way.
 
-#include <gtest/gtest.h>
 #include <cstddef>
+#include <gtest/gtest.h>
 
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/ShowChecks.h"
@@ -43,7 +43,8 @@ TEST(Resize, LargerThenTooSmallThenStandardRedrawsWholePicturesAndDrawsNothingIn
     session.resume();
     ASSERT_TRUE(session.awaitPause());
     EXPECT_EQ(session.terminal().outputBytes(), bytesBefore)
-        << "the show drew on a 70x20 terminal:\n" << session.screen().dump();
+        << "the show drew on a 70x20 terminal:\n"
+        << session.screen().dump();
 
     resizeAndAwaitTheRedraw(session, standardSize);
     EXPECT_TRUE(showsPause(firstPause + 2, session.screen().picture())) << "redrawn at 80x25";

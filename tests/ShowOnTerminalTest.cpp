@@ -2,8 +2,8 @@
 // output goes through a terminal emulator, whose cells, cursor and cursor
 // visibility are what these tests look at.
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <string>

@@ -109,10 +109,9 @@ std::string described(char32_t character) {
             if (want == got) continue;
             if (++faultCount > faultsListed) continue;
             faults += "row " + std::to_string(row) + ", column " + std::to_string(column) +
-                      ": expected " + described(want.character) + " " +
-                      want.foreground.describe() + " on " + want.background.describe() +
-                      ", shown " + described(got.character) + " " + got.foreground.describe() +
-                      " on " + got.background.describe() + "\n";
+                      ": expected " + described(want.character) + " " + want.foreground.describe() +
+                      " on " + want.background.describe() + ", shown " + described(got.character) +
+                      " " + got.foreground.describe() + " on " + got.background.describe() + "\n";
         }
     }
     if (faultCount > faultsListed) {
@@ -175,8 +174,8 @@ TEST(ShowPictures, EmulatorShowsTheModelsCellsAtEveryPauseAndAtTheEnd) {
 constexpr int scrollsByTheBlock = 3;
 constexpr int scrollsAfterTheBlock = 3;
 constexpr int scrollsAtFirstPause = scrollsByTheBlock + scrollsAfterTheBlock;  // 6
-constexpr int firstHeadingRow = 13 - scrollsAtFirstPause;                       // 13 - 6 = 7
-constexpr int blockFirstRow = 15 - scrollsAtFirstPause;                         // 15 - 6 = 9
+constexpr int firstHeadingRow = 13 - scrollsAtFirstPause;                      // 13 - 6 = 7
+constexpr int blockFirstRow = 15 - scrollsAtFirstPause;                        // 15 - 6 = 9
 // 1,024 = 12 x 80 + 64: twelve full rows, 9 to 20, and 64 cells of row 21.
 constexpr int blockLastRow = blockFirstRow + (1024 - 1) / 80;  // 9 + 12 = 21
 constexpr int blockLastColumn = (1024 - 1) % 80 + 1;           // 64
@@ -301,16 +300,16 @@ struct Checkpoint {
 
 // Row 9 + (position - 1) / 80, column (position - 1) % 80 + 1.
 constexpr std::array<Checkpoint, 10> checkpoints = {{
-    {80, U'J', 9, 80},       // 9 + 79/80 = 9
-    {81, U'y', 10, 1},       // 9 + 80/80 = 10
-    {512, U'ú', 15, 32},     // 9 + 511/80 = 9 + 6, 511 % 80 = 31
-    {513, U'|', 15, 33},     // 512 % 80 = 32
-    {800, U'ú', 18, 80},     // 9 + 799/80 = 9 + 9
-    {801, U'^', 19, 1},      // 9 + 800/80 = 9 + 10
-    {960, U'D', 20, 80},     // 9 + 959/80 = 9 + 11
-    {961, U'e', 21, 1},      // 9 + 960/80 = 9 + 12
-    {1023, U'ú', 21, 63},    // 1022 % 80 = 62
-    {1024, U'[', 21, 64},    // 1023 % 80 = 63
+    {80, U'J', 9, 80},     // 9 + 79/80 = 9
+    {81, U'y', 10, 1},     // 9 + 80/80 = 10
+    {512, U'ú', 15, 32},   // 9 + 511/80 = 9 + 6, 511 % 80 = 31
+    {513, U'|', 15, 33},   // 512 % 80 = 32
+    {800, U'ú', 18, 80},   // 9 + 799/80 = 9 + 9
+    {801, U'^', 19, 1},    // 9 + 800/80 = 9 + 10
+    {960, U'D', 20, 80},   // 9 + 959/80 = 9 + 11
+    {961, U'e', 21, 1},    // 9 + 960/80 = 9 + 12
+    {1023, U'ú', 21, 63},  // 1022 % 80 = 62
+    {1024, U'[', 21, 64},  // 1023 % 80 = 63
 }};
 
 TEST_F(FirstPause, CheckpointGlyphsStandAtTheirCells) {
@@ -392,16 +391,13 @@ TEST_P(SvgCharacter, IsWrittenSoThatAReaderGetsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, SvgCharacter,
-    ::testing::Values(EscapeCase{"Ampersand", U'&', "&amp;", "&"},
-                      EscapeCase{"LessThan", U'<', "&lt;", "<"},
-                      EscapeCase{"GreaterThan", U'>', "&gt;", ">"},
-                      EscapeCase{"Quote", U'"', "&quot;", "\""},
-                      EscapeCase{"Apostrophe", U'\'', "&apos;", "'"},
-                      EscapeCase{"Blank", U' ', " ", " "},
-                      EscapeCase{"House", U'⌂', "⌂", "⌂"},
-                      EscapeCase{"Peseta", U'₧', "₧", "₧"},
-                      EscapeCase{"Escape", U'\x1b', "\uFFFD", "\uFFFD"},
-                      EscapeCase{"NotACharacter", U'\uFFFE', "\uFFFD", "\uFFFD"}),
+    ::testing::Values(
+        EscapeCase{"Ampersand", U'&', "&amp;", "&"}, EscapeCase{"LessThan", U'<', "&lt;", "<"},
+        EscapeCase{"GreaterThan", U'>', "&gt;", ">"}, EscapeCase{"Quote", U'"', "&quot;", "\""},
+        EscapeCase{"Apostrophe", U'\'', "&apos;", "'"}, EscapeCase{"Blank", U' ', " ", " "},
+        EscapeCase{"House", U'⌂', "⌂", "⌂"}, EscapeCase{"Peseta", U'₧', "₧", "₧"},
+        EscapeCase{"Escape", U'\x1b', "\uFFFD", "\uFFFD"},
+        EscapeCase{"NotACharacter", U'\uFFFE', "\uFFFD", "\uFFFD"}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 TEST(SvgPicture, RefusesCellsThatAreNotLightGreyOnBlack) {

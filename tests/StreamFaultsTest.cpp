@@ -4,14 +4,14 @@
 // nothing more, and exit status 1; a reader that leaves ends the program
 // quietly, as a broken pipe ends any filter.
 
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/PseudoTerminal.h"
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingOutput{"FileSizeLimit", "ulimit -f 8; trap '' XFSZ; exec \"$0\" >\"$1\"",
                       "Device fault"},
         // A descriptor open for reading only: every write fails (EBADF).
-        FailingOutput{"OpenForReadingOnly", "exec \"$0\" </dev/null 1</dev/null",
-                      "Device fault"}),
+        FailingOutput{"OpenForReadingOnly", "exec \"$0\" </dev/null 1</dev/null", "Device fault"}),
     [](const ::testing::TestParamInfo<FailingOutput>& info) {
         return std::string(info.param.name);
     });
@@ -82,10 +81,10 @@ TEST(BrokenPipe, EndsTheProgramQuietlyBySigpipe) {
     const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
 
-    PseudoTerminal terminal(ProgramLaunch::shellScript("exec \"$0\" >\"$1\" 2>\"$2\"",
-                                                       paths::steppedProgram,
-                                                       {pipePath, errorsPath}),
-                            {25, 80}, PseudoTerminal::Stepping::on);
+    PseudoTerminal terminal(
+        ProgramLaunch::shellScript("exec \"$0\" >\"$1\" 2>\"$2\"", paths::steppedProgram,
+                                   {pipePath, errorsPath}),
+        {25, 80}, PseudoTerminal::Stepping::on);
     ASSERT_TRUE(terminal.awaitPause());
     char firstBytes[16];
     EXPECT_GT(read(reader, firstBytes, sizeof firstBytes), 0) << "nothing in the pipe";

@@ -57,13 +57,43 @@ std::string messagesPart() {
     using enum ShowText;
     const std::string firstType = std::string(text(processorType)) + std::string(text(old386));
     const std::string secondType = std::string(text(processorType)) + std::string(text(new486));
-    const std::string messages = lines(
-        {"", text(readingBiosCmos), "", text(analyzing), "", text(testingRam), "", text(readingDos),
-         "", text(coprocessorTest), "", text(addingEmulation), "", text(converting), "",
-         text(writingChanges), "", text(testingSpeed), text(successful), "", firstType, "",
-         text(modifyingCpu), "", secondType, "", text(conversionSuccessful), "",
-         text(mathInstalled), text(cpuInstalled), text(coprocessorInstalled), "", text(done),
-         text(enjoy), "", "", text(resetting)});
+    const std::string messages = lines({"",
+                                        text(readingBiosCmos),
+                                        "",
+                                        text(analyzing),
+                                        "",
+                                        text(testingRam),
+                                        "",
+                                        text(readingDos),
+                                        "",
+                                        text(coprocessorTest),
+                                        "",
+                                        text(addingEmulation),
+                                        "",
+                                        text(converting),
+                                        "",
+                                        text(writingChanges),
+                                        "",
+                                        text(testingSpeed),
+                                        text(successful),
+                                        "",
+                                        firstType,
+                                        "",
+                                        text(modifyingCpu),
+                                        "",
+                                        secondType,
+                                        "",
+                                        text(conversionSuccessful),
+                                        "",
+                                        text(mathInstalled),
+                                        text(cpuInstalled),
+                                        text(coprocessorInstalled),
+                                        "",
+                                        text(done),
+                                        text(enjoy),
+                                        "",
+                                        "",
+                                        text(resetting)});
     return std::string(lineEnd) + messages;
 }
 

@@ -2,14 +2,14 @@
 // stopped, and taken over and redrawn whole when it goes on, since another
 // program may have drawn meanwhile.
 
-#include <gtest/gtest.h>
-#include <sys/types.h>
 #include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 
 #include "tests/support/ProgramPaths.h"
 #include "tests/support/ShowChecks.h"

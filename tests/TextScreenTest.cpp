@@ -10,7 +10,8 @@
 namespace tmorph {
 namespace {
 
-std::string rowText(const TextScreen& screen, int row, int first = 1, int last = TextScreen::width) {
+std::string rowText(const TextScreen& screen, int row, int first = 1,
+                    int last = TextScreen::width) {
     std::string text;
     for (int column = first; column <= last; ++column) {
         text += static_cast<char>(screen.cell(row, column).code);
@@ -204,9 +205,9 @@ TEST_P(TextScreenBadMoves, RaiseIllegalFunctionCallAndLeaveTheCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, TextScreenBadMoves,
-                         testing::Values(BadMove{0, 1}, BadMove{26, 1}, BadMove{1, 0}, BadMove{1, 81},
-                                         BadMove{256, 1}, BadMove{-1, 1}, BadMove{1, 256},
-                                         BadMove{0, -1}, BadMove{26, -1}));
+                         testing::Values(BadMove{0, 1}, BadMove{26, 1}, BadMove{1, 0},
+                                         BadMove{1, 81}, BadMove{256, 1}, BadMove{-1, 1},
+                                         BadMove{1, 256}, BadMove{0, -1}, BadMove{26, -1}));
 
 TEST(TextScreen, Row25AndColumn80AreReachable) {
     TextScreen screen;

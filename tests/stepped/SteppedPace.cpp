@@ -1,9 +1,9 @@
 #include "tests/stepped/SteppedPace.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "console/OutputChannel.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/EmulatedScreen.h"
 
-#include <vterm.h>
 #include <stdexcept>
+#include <vterm.h>
 
 namespace tmorph::harness {
 

@@ -45,15 +45,15 @@ std::optional<std::string> ModelPicture::firstDifference(const TextScreen& model
         for (int column = 1; column <= TextScreen::width; ++column) {
             const ScreenPicture::Cell& want = expected.cell(row, column);
             const char32_t character = shown.character(row, column);
-            const bool colourRight = row > colouredRows ||
-                                     (shown.foreground(row, column) == want.foreground &&
-                                      shown.background(row, column) == want.background);
+            const bool colourRight =
+                row > colouredRows || (shown.foreground(row, column) == want.foreground &&
+                                       shown.background(row, column) == want.background);
             if (character == want.character && colourRight) continue;
             char where[112];
             std::snprintf(where, sizeof where,
                           "cell (%d,%d) shows U+%04X%s, the model holds code %d", row, column,
-                          static_cast<unsigned>(character), colourRight ? "" : " in the wrong colours",
-                          model.cell(row, column).code);
+                          static_cast<unsigned>(character),
+                          colourRight ? "" : " in the wrong colours", model.cell(row, column).code);
             return where;
         }
     }

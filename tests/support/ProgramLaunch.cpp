@@ -1,9 +1,9 @@
 #include "tests/support/ProgramLaunch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tmorph::harness {
 

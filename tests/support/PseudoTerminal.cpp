@@ -1,16 +1,16 @@
 #include "tests/support/PseudoTerminal.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tmorph::harness {
 
@@ -226,8 +226,7 @@ void PseudoTerminal::releasePause() {
     if (releases_ < 0) return;
     const char byte = 1;
     // A program that has gone cannot be released; its end shows elsewhere.
-    while (write(releases_, &byte, 1) < 0 && errno == EINTR) {
-    }
+    while (write(releases_, &byte, 1) < 0 && errno == EINTR) {}
 }
 
 void PseudoTerminal::stopStepping() { closeIfOpen(releases_); }
@@ -252,8 +251,7 @@ bool PseudoTerminal::reap(bool block) {
 void PseudoTerminal::drainAfterExit() {
     // The slave side closes with the program (unless something it started
     // still holds it open): read up to its end, or until nothing more comes.
-    while (masterOpen_ && readOutput(quietPeriod)) {
-    }
+    while (masterOpen_ && readOutput(quietPeriod)) {}
     while (noticesOpen_) {
         const std::size_t before = noticeBuffer_.size();
         pollOnce(Timeout{0});

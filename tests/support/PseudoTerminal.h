@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sys/resource.h>
-#include <sys/types.h>
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/types.h>
 
 #include "tests/support/ProgramLaunch.h"
 #include "tests/support/WaitStatus.h"

@@ -27,10 +27,8 @@ std::string utf8Of(char32_t c) {
 
 std::string ScreenPicture::Colour::describe() const {
     switch (kind) {
-        case Kind::terminalDefault:
-            return "default";
-        case Kind::palette:
-            return "palette " + std::to_string(index);
+        case Kind::terminalDefault: return "default";
+        case Kind::palette: return "palette " + std::to_string(index);
         case Kind::direct: {
             char text[16];
             std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb));

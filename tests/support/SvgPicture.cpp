@@ -68,18 +68,12 @@ std::string rowElement(const ScreenPicture& picture, int row, const std::string&
 
 std::string SvgPicture::escaped(char32_t character) {
     switch (character) {
-        case U'&':
-            return "&amp;";
-        case U'<':
-            return "&lt;";
-        case U'>':
-            return "&gt;";
-        case U'"':
-            return "&quot;";
-        case U'\'':
-            return "&apos;";
-        default:
-            return utf8Of(drawable(character) ? character : replacementCharacter);
+        case U'&': return "&amp;";
+        case U'<': return "&lt;";
+        case U'>': return "&gt;";
+        case U'"': return "&quot;";
+        case U'\'': return "&apos;";
+        default: return utf8Of(drawable(character) ? character : replacementCharacter);
     }
 }
 

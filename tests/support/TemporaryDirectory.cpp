@@ -1,11 +1,11 @@
 #include "tests/support/TemporaryDirectory.h"
 
-#include <stdlib.h>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <stdlib.h>
 
 namespace tmorph::harness {
 

@@ -1,13 +1,13 @@
 #include "tests/support/TerminalPeer.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tmorph::harness {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-#include <termios.h>
 #include <chrono>
 #include <string_view>
+#include <sys/types.h>
+#include <termios.h>
 
 namespace tmorph::harness {
 

@@ -1,7 +1,7 @@
 #include "tests/support/WaitStatus.h"
 
-#include <sys/wait.h>
 #include <cstring>
+#include <sys/wait.h>
 
 namespace tmorph::harness {
 
