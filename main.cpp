@@ -1,5 +1,5 @@
-#include "console/Pace.h"
-#include "console/ProgramFrame.h"
+#include "console/frame/Pace.h"
+#include "console/frame/ProgramFrame.h"
 #include "show/ConversionShow.h"
 
 int main() {

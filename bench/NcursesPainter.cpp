@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/GlyphEncoder.h"
-#include "console/TextScreen.h"
+#include "console/screen/TextScreen.h"
+#include "console/terminal/GlyphEncoder.h"
 
 // Last: curses.h defines macros (clear, erase, scroll) that would rename
 // members declared in the headers above.

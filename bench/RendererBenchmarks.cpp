@@ -11,10 +11,10 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "console/GlyphEncoder.h"
-#include "console/TerminalCapabilities.h"
-#include "console/TerminalRenderer.h"
-#include "console/TextScreen.h"
+#include "console/screen/TextScreen.h"
+#include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/TerminalCapabilities.h"
+#include "console/terminal/TerminalRenderer.h"
 
 namespace tmorph {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/PseudoTerminal.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/PseudoTerminal.h"
 
 namespace {
 

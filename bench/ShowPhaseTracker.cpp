@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/TextScreen.h"
+#include "console/screen/TextScreen.h"
 
 namespace tmorph {
 

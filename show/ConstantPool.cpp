@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/DataSegment.h"
+#include "console/machine/DataSegment.h"
 
 namespace tmorph {
 

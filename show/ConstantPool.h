@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/Single.h"
+#include "console/machine/Single.h"
 #include "show/ShowNumber.h"
 #include "show/ShowText.h"
 

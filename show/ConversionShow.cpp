@@ -1,9 +1,9 @@
 #include "show/ConversionShow.h"
 
-#include "console/Console.h"
-#include "console/Pace.h"
-#include "console/ProgramFrame.h"
-#include "console/TextScreen.h"
+#include "console/frame/Console.h"
+#include "console/frame/Pace.h"
+#include "console/frame/ProgramFrame.h"
+#include "console/screen/TextScreen.h"
 #include "show/ConstantPool.h"
 #include "show/MemoryTicker.h"
 #include "show/NoiseBlock.h"

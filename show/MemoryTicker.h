@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/Single.h"
+#include "console/machine/Single.h"
 
 namespace tmorph {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/Single.h"
+#include "console/machine/Single.h"
 
 namespace tmorph {
 

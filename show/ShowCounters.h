@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/DataSegment.h"
-#include "console/SingleVariable.h"
+#include "console/machine/DataSegment.h"
+#include "console/machine/SingleVariable.h"
 
 namespace tmorph {
 

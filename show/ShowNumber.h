@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "console/Single.h"
+#include "console/machine/Single.h"
 
 namespace tmorph {
 

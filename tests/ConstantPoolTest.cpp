@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/DataSegment.h"
+#include "console/machine/DataSegment.h"
 
 namespace tmorph {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/DataSegment.h"
+#include "console/machine/DataSegment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "console/RunTimeError.h"
+#include "console/machine/RunTimeError.h"
 #include "show/ShowCounters.h"
 
 namespace tmorph {

@@ -9,11 +9,11 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/ReferenceShow.h"
-#include "tests/support/ShowChecks.h"
-#include "tests/support/ShowSession.h"
-#include "tests/support/TerminalPeer.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/ReferenceShow.h"
+#include "testkit/ShowChecks.h"
+#include "testkit/ShowSession.h"
+#include "testkit/TerminalPeer.h"
 
 namespace tmorph::harness {
 namespace {

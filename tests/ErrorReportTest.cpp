@@ -1,5 +1,5 @@
 // The run-time error report, the key prompt and the exit status, seen through
-// a show that fails on purpose (tests/stepped/FailingShowMain.cpp).
+// a show that fails on purpose (testkit/stepped/FailingShowMain.cpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,13 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/ProgramLaunch.h"
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/RedirectedRun.h"
-#include "tests/support/ShowSession.h"
-#include "tests/support/TemporaryDirectory.h"
-#include "tests/support/TerminalPeer.h"
-#include "tests/support/WaitStatus.h"
+#include "testkit/ProgramLaunch.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/RedirectedRun.h"
+#include "testkit/ShowSession.h"
+#include "testkit/TemporaryDirectory.h"
+#include "testkit/TerminalPeer.h"
+#include "testkit/WaitStatus.h"
 
 namespace tmorph {
 namespace {

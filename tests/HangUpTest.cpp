@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/PseudoTerminal.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/PseudoTerminal.h"
 
 namespace tmorph::harness {
 namespace {

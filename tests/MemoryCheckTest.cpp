@@ -9,10 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/ShowChecks.h"
-#include "tests/support/ShowSession.h"
-#include "tests/support/TemporaryDirectory.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/ShowChecks.h"
+#include "testkit/ShowSession.h"
+#include "testkit/TemporaryDirectory.h"
 
 namespace tmorph::harness {
 namespace {

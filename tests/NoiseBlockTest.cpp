@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "console/Console.h"
-#include "console/DataSegment.h"
-#include "console/Pace.h"
-#include "console/RandomGenerator.h"
-#include "console/StreamSink.h"
-#include "console/TextScreen.h"
+#include "console/frame/Console.h"
+#include "console/frame/Pace.h"
+#include "console/machine/DataSegment.h"
+#include "console/machine/RandomGenerator.h"
+#include "console/screen/StreamSink.h"
+#include "console/screen/TextScreen.h"
 #include "show/ConstantPool.h"
 #include "show/ShowCounters.h"
 #include "show/ShowPace.h"

@@ -1,4 +1,4 @@
-#include "console/NumberSteps.h"
+#include "console/machine/NumberSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "console/RunTimeError.h"
+#include "console/machine/RunTimeError.h"
 
 namespace tmorph {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/RandomGenerator.h"
+#include "console/machine/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 

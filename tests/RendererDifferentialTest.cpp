@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "console/GlyphEncoder.h"
-#include "console/TerminalCapabilities.h"
-#include "console/TerminalRenderer.h"
-#include "console/TextScreen.h"
-#include "tests/support/EmulatedScreen.h"
-#include "tests/support/ModelPicture.h"
+#include "console/screen/TextScreen.h"
+#include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/TerminalCapabilities.h"
+#include "console/terminal/TerminalRenderer.h"
+#include "testkit/EmulatedScreen.h"
+#include "testkit/ModelPicture.h"
 
 namespace tmorph {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <gtest/gtest.h>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/ShowChecks.h"
-#include "tests/support/ShowSession.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/ShowChecks.h"
+#include "testkit/ShowSession.h"
 
 namespace tmorph::harness {
 namespace {

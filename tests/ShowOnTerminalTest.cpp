@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/ShowChecks.h"
-#include "tests/support/ShowSession.h"
-#include "tests/support/TemporaryDirectory.h"
-#include "tests/support/TerminalPeer.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/ShowChecks.h"
+#include "testkit/ShowSession.h"
+#include "testkit/TemporaryDirectory.h"
+#include "testkit/TerminalPeer.h"
 
 namespace tmorph::harness {
 namespace {

@@ -21,20 +21,20 @@
 #include <string_view>
 #include <vector>
 
-#include "console/Console.h"
-#include "console/DataSegment.h"
-#include "console/GlyphEncoder.h"
-#include "console/Pace.h"
-#include "console/RandomGenerator.h"
-#include "console/TextScreen.h"
+#include "console/frame/Console.h"
+#include "console/frame/Pace.h"
+#include "console/machine/DataSegment.h"
+#include "console/machine/RandomGenerator.h"
+#include "console/screen/TextScreen.h"
+#include "console/terminal/GlyphEncoder.h"
 #include "show/ConversionShow.h"
-#include "tests/support/ModelPicture.h"
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/RedirectedRun.h"
-#include "tests/support/ShowSession.h"
-#include "tests/support/SvgPicture.h"
-#include "tests/support/TemporaryDirectory.h"
-#include "tests/support/XmlDocument.h"
+#include "testkit/ModelPicture.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/RedirectedRun.h"
+#include "testkit/ShowSession.h"
+#include "testkit/SvgPicture.h"
+#include "testkit/TemporaryDirectory.h"
+#include "testkit/XmlDocument.h"
 
 namespace tmorph::harness {
 namespace {

@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/PseudoTerminal.h"
-#include "tests/support/RedirectedRun.h"
-#include "tests/support/TemporaryDirectory.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/PseudoTerminal.h"
+#include "testkit/RedirectedRun.h"
+#include "testkit/TemporaryDirectory.h"
 
 namespace tmorph::harness {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/GlyphEncoder.h"
+#include "console/terminal/GlyphEncoder.h"
 #include "show/ShowText.h"
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/RedirectedRun.h"
-#include "tests/support/TemporaryDirectory.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/RedirectedRun.h"
+#include "testkit/TemporaryDirectory.h"
 
 namespace tmorph::harness {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/TerminalRenderer.h"
+#include "console/terminal/TerminalRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "console/GlyphEncoder.h"
-#include "console/TerminalCapabilities.h"
-#include "console/TextScreen.h"
-#include "tests/support/EmulatedScreen.h"
+#include "console/screen/TextScreen.h"
+#include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/TerminalCapabilities.h"
+#include "testkit/EmulatedScreen.h"
 
 namespace tmorph {
 namespace {

@@ -1,11 +1,11 @@
-#include "console/TextScreen.h"
+#include "console/screen/TextScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/RunTimeError.h"
+#include "console/machine/RunTimeError.h"
 
 namespace tmorph {
 namespace {

@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/ProgramPaths.h"
-#include "tests/support/ShowSession.h"
-#include "tests/support/SvgPicture.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/ShowSession.h"
+#include "testkit/SvgPicture.h"
 
 namespace tmorph::harness {
 namespace {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "console/machine/SingleVariable.h"
+
+namespace tmorph {
+
+// The program's 64 KiB data segment: the bytes the memory ticker reads, laid
+// out as the program's loaded data image over the memory that was there
+// before. Offsets 0 to 5021 hold the loaded image (zero bytes, the show's
+// variable block, the constant pool, the run-time's area and the stack);
+// the string space starts at 5022 and keeps the old memory above its first
+// word; the top holds the string space's end marker and the heap's end tag.
+class DataSegment {
+public:
+    static constexpr std::size_t size = 65536;
+
+    // The show's variable block; its three counters are Singles.
+    static constexpr std::uint16_t variableBlockStart = 48;
+    static constexpr std::uint16_t variableBlockEnd = 72;
+    static constexpr std::uint16_t outerIndexOffset = 54;
+    static constexpr std::uint16_t innerIndexOffset = 58;
+    static constexpr std::uint16_t byteValueOffset = 62;
+
+    // The show's texts and numbers, stored by the show itself (store()).
+    static constexpr std::uint16_t constantPoolStart = 80;
+    static constexpr std::uint16_t constantPoolEnd = 1146;
+
+    // The string space: its first word holds the size of its one free block
+    // plus one; everything above that word is old memory until the program
+    // writes there.
+    static constexpr std::uint16_t stringSpaceStart = 5022;
+    static constexpr std::uint16_t stringSpaceEndMarker = 65528;
+    static constexpr std::uint16_t stringSpaceFreeWord =
+        stringSpaceEndMarker - stringSpaceStart - 1;
+    static constexpr std::uint8_t endMarkerByte = 0xFF;
+    static constexpr std::uint16_t heapEndTagOffset = 65535;
+    static constexpr std::uint8_t heapEndTag = 0x04;
+
+    DataSegment();
+
+    // Setting up the loaded image: copies bytes to the given offset. Throws
+    // std::out_of_range when they would reach past the segment.
+    void store(std::uint16_t offset, std::span<const std::uint8_t> bytes);
+
+    // A Single kept at a fixed place of the segment; its stores are what
+    // peekByte reads back there.
+    SingleVariable variableAt(std::uint16_t offset) { return SingleVariable(&bytes_[offset]); }
+
+    // A view of stored bytes, valid as long as the segment. Throws
+    // std::out_of_range when it would reach past the segment.
+    std::string_view view(std::uint16_t offset, std::size_t length) const;
+
+    std::uint8_t peekByte(std::uint16_t offset) const { return bytes_[offset]; }
+
+    // The offset for a real value: nearest integer (ties to even), 0 to 65535
+    // as it is, -32768 to -1 counted from the top. Anything else raises
+    // run-time error 6, Overflow.
+    static std::uint16_t roundToOffset(double value);
+
+private:
+    void storeWord(std::uint16_t offset, std::uint16_t word);
+
+    std::array<std::uint8_t, size> bytes_{};
+};
+
+}  // namespace tmorph

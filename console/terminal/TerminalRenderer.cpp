@@ -1,0 +1,329 @@
+#include "console/terminal/TerminalRenderer.h"
+
+#include <algorithm>
+
+namespace tmorph {
+
+namespace {
+
+using Caps = TerminalCapabilities;
+
+constexpr int lightGrey = 7;
+constexpr int black = 0;
+// Moving by rewriting what the terminal already shows pays off only for a
+// few cells; an absolute move is never longer than about eight bytes.
+constexpr int longestRewrite = 6;
+constexpr int longestBackspaceRun = 4;
+// Below this many changed cells a shift cannot pay for its repairs.
+constexpr int shortestShiftedSpan = 4;
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs)
+    : caps_(caps), strings_(caps), glyphs_(glyphs) {
+    Caps::put(attributes_, caps_.exitAttributes);
+    if (caps_.colors >= 8) {
+        Caps::putWith(attributes_, caps_.setForeground, lightGrey);
+        Caps::putWith(attributes_, caps_.setBackground, black);
+    }
+}
+
+void TerminalRenderer::setTerminalSize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    fullRedrawNeeded_ = true;
+    buildEmergencyRestore();
+}
+
+void TerminalRenderer::present(TextScreen& screen, std::string& out) {
+    if (!canDraw()) {
+        screen.forgetChanges();
+        fullRedrawNeeded_ = true;
+        return;
+    }
+    if (fullRedrawNeeded_) {
+        takeOver(screen, out);
+        for (int row = 1; row <= drawnRows(); ++row)
+            updateRow(screen, row, 1, TextScreen::width, out);
+    } else {
+        const int scrolls = std::min(screen.pendingScrolls(), TextScreen::windowBottom);
+        if (scrolls > 0) scrollWindow(scrolls, out);
+        const int firstScrolledIn = TextScreen::windowBottom - scrolls + 1;
+        for (int row = 1; row <= drawnRows(); ++row) {
+            if (row >= firstScrolledIn && row <= TextScreen::windowBottom) {
+                updateRow(screen, row, 1, TextScreen::width, out);
+            } else if (screen.rowDirty(row)) {
+                updateRow(screen, row, screen.firstDirtyColumn(row), screen.lastDirtyColumn(row),
+                          out);
+            }
+        }
+    }
+    placeCursor(screen, out);
+    screen.forgetChanges();
+}
+
+void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
+    const int rows = std::max(rows_, 1);
+    const int columns = std::max(columns_, 1);
+    Caps::putWith(out, caps_.changeScrollRegion, 0, rows - 1);
+    Caps::put(out, caps_.exitAttributes);
+    if (autowrapTurnedOff_) Caps::put(out, caps_.autowrapOn);
+    const int row = std::min(screen.cursorRow(), rows);
+    const int column = std::min({screen.cursorColumn(), TextScreen::width, columns});
+    Caps::putWith(out, caps_.cursorAddress, row - 1, column - 1);
+    Caps::put(out, caps_.cursorNormal);
+    autowrapTurnedOff_ = false;
+    cursorShown_ = true;
+    cursorKnown_ = false;
+    fullRedrawNeeded_ = true;
+}
+
+bool TerminalRenderer::isBottomRightCell(int row, int column) const {
+    return row == rows_ && column == columns_;
+}
+
+void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
+    if (!screen.cursorVisible() && caps_.cursorInvisible != nullptr) {
+        Caps::put(out, caps_.cursorInvisible);
+        cursorShown_ = false;
+    }
+    out += attributes_;
+    if (caps_.autoRightMargin && !caps_.eatNewlineGlitch && caps_.autowrapOff != nullptr) {
+        Caps::put(out, caps_.autowrapOff);
+        autowrapTurnedOff_ = true;
+    }
+    Caps::putWith(out, caps_.changeScrollRegion, 0, TextScreen::windowBottom - 1);
+    cursorKnown_ = false;
+    // Without back-colour erase the cleared cells take the terminal's default
+    // background, so they still count as undrawn and get painted blank.
+    const ShownCell cleared{Cell::blankCode, caps_.backColorErase};
+    for (ShownRow& row : shown_) row.fill(caps_.clearScreen != nullptr ? cleared : ShownCell{});
+    if (caps_.clearScreen != nullptr) {
+        Caps::put(out, caps_.clearScreen);
+        cursorKnown_ = true;
+        cursorRow_ = 1;
+        cursorColumn_ = 1;
+    }
+    fullRedrawNeeded_ = false;
+}
+
+void TerminalRenderer::scrollWindow(int count, std::string& out) {
+    // The cursor goes to the window's bottom row first: a line feed there
+    // scrolls the region and nothing else.
+    moveTo(TextScreen::windowBottom, 1, out);
+    if (count > 1 && caps_.scrollForwardBy != nullptr) {
+        Caps::putWith(out, caps_.scrollForwardBy, count);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (caps_.scrollForward != nullptr) {
+                Caps::put(out, caps_.scrollForward);
+            } else {
+                out += '\n';
+            }
+        }
+    }
+    cursorKnown_ = true;
+    cursorRow_ = TextScreen::windowBottom;
+    cursorColumn_ = 1;
+
+    const auto windowEnd = shown_.begin() + TextScreen::windowBottom;
+    std::move(shown_.begin() + count, windowEnd, shown_.begin());
+    const ShownCell scrolledIn{Cell::blankCode, caps_.backColorErase};
+    std::for_each(windowEnd - count, windowEnd, [&](ShownRow& row) { row.fill(scrolledIn); });
+}
+
+// A row whose text moved one column (the ticker's row does, in every
+// iteration) is cheaper to shift with the terminal's own delete or insert
+// than to rewrite; the cells the shift gets wrong are then repaired. Several
+// ways of doing so are weighed and the cheapest is kept:
+// - shift from the first changed column to the row's end, then repair;
+// - the same, but first write the cells right of the shift where the shift
+//   will carry them from, which saves a trip when the cursor is out there;
+// - shift only the changed span, undoing the shift right of it, so that
+//   what an earlier, longer iteration left there stays in place.
+void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, int last,
+                                 std::string& out) {
+    // Some terminals ignore inserts and deletes outside the scroll region.
+    const bool insideWindow = row <= TextScreen::windowBottom;
+    if (last - first + 1 < shortestShiftedSpan || !insideWindow || !canShift()) {
+        writeDifferences(screen, row, first, last, out);
+        return;
+    }
+    const RowSnapshot before = snapshot(row);
+    std::string best;
+    writeDifferences(screen, row, first, last, best);
+    RowSnapshot bestAfter = snapshot(row);
+    auto weigh = [&](auto&& render) {
+        restoreRow(row, before);
+        std::string candidate;
+        render(candidate);
+        writeDifferences(screen, row, first, TextScreen::width, candidate);
+        if (candidate.size() < best.size()) {
+            best = std::move(candidate);
+            bestAfter = snapshot(row);
+        }
+    };
+    for (const Shift shift : {Shift::left, Shift::right}) {
+        const Shift undo = shift == Shift::left ? Shift::right : Shift::left;
+        const int undoColumn = shift == Shift::left ? last : last + 1;
+        weigh([&](std::string& c) { shiftRow(row, first, shift, c); });
+        weigh([&](std::string& c) {
+            writeAheadOfShift(screen, row, first, shift, c);
+            shiftRow(row, first, shift, c);
+        });
+        if (undoColumn <= TextScreen::width) {
+            weigh([&](std::string& c) {
+                shiftRow(row, first, shift, c);
+                shiftRow(row, undoColumn, undo, c);
+            });
+        }
+    }
+    restoreRow(row, bestAfter);
+    out += best;
+}
+
+// Writes each cell right of the shift with what the model wants where the
+// shift will carry it.
+void TerminalRenderer::writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
+                                         std::string& out) {
+    const int carried = shift == Shift::left ? -1 : 1;
+    const int from = shift == Shift::left ? column + 1 : column;
+    const int to = shift == Shift::left ? TextScreen::width : TextScreen::width - 1;
+    for (int now = from; now <= to; ++now) {
+        const int later = now + carried;
+        const ShownCell& shown = shown_[row - 1][now - 1];
+        const std::uint8_t wanted = screen.cell(row, later).code;
+        if (shown.known && shown.code == wanted) continue;
+        moveTo(row, now, out);
+        writeCell(row, now, wanted, out);
+    }
+}
+
+bool TerminalRenderer::canShift() const {
+    return !strings_.deleteCharacter().empty() && !strings_.insertCharacter().empty();
+}
+
+// Deletes (left) or inserts (right) one character at the given column. The
+// terminal moves everything up to its right margin; what comes in at the
+// edge is a blank, in our colours only where erasing uses them.
+void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::string& out) {
+    moveTo(row, column, out);
+    out += shift == Shift::left ? strings_.deleteCharacter() : strings_.insertCharacter();
+    ShownRow& shown = shown_[row - 1];
+    const ShownCell blank{Cell::blankCode, caps_.backColorErase};
+    const auto from = shown.begin() + (column - 1);
+    if (shift == Shift::left) {
+        std::move(from + 1, shown.end(), from);
+        // Past column 80 lies whatever the terminal had there.
+        shown.back() = columns_ > TextScreen::width ? ShownCell{} : blank;
+    } else {
+        std::move_backward(from, shown.end() - 1, shown.end());
+        *from = blank;
+    }
+}
+
+TerminalRenderer::RowSnapshot TerminalRenderer::snapshot(int row) const {
+    return RowSnapshot{shown_[row - 1], cursorKnown_, cursorRow_, cursorColumn_};
+}
+
+void TerminalRenderer::restoreRow(int row, const RowSnapshot& snapshot) {
+    shown_[row - 1] = snapshot.row;
+    cursorKnown_ = snapshot.cursorKnown;
+    cursorRow_ = snapshot.cursorRow;
+    cursorColumn_ = snapshot.cursorColumn;
+}
+
+void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int first, int last,
+                                        std::string& out) {
+    const bool autowrapScrollsAtCorner =
+        caps_.autoRightMargin && !caps_.eatNewlineGlitch && !autowrapTurnedOff_;
+    for (int column = first; column <= last; ++column) {
+        const ShownCell& shown = shown_[row - 1][column - 1];
+        const std::uint8_t wanted = screen.cell(row, column).code;
+        if (shown.known && shown.code == wanted) continue;
+        if (autowrapScrollsAtCorner && isBottomRightCell(row, column)) continue;
+        moveTo(row, column, out);
+        writeCell(row, column, wanted, out);
+    }
+}
+
+void TerminalRenderer::writeCell(int row, int column, std::uint8_t code, std::string& out) {
+    out += glyphs_.encode(code);
+    shown_[row - 1][column - 1] = ShownCell{code, true};
+    if (column >= columns_) {
+        cursorKnown_ = false;  // the terminal may now wait to wrap
+    } else {
+        cursorColumn_ = column + 1;
+    }
+}
+
+bool TerminalRenderer::appendRewrite(int row, int from, int to, std::string& bytes) const {
+    if (to - from + 1 > longestRewrite || to >= columns_) return false;
+    for (int column = from; column <= to; ++column) {
+        const ShownCell& shown = shown_[row - 1][column - 1];
+        if (!shown.known) return false;
+        bytes += glyphs_.encode(shown.code);
+    }
+    return true;
+}
+
+void TerminalRenderer::moveTo(int row, int column, std::string& out) {
+    if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
+    std::string best = strings_.cursorAddress(row, column);
+    auto consider = [&best](std::string candidate) {
+        if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (cursorKnown_ && row == cursorRow_) {
+        if (column > cursorColumn_) {
+            std::string rewrite;
+            if (appendRewrite(row, cursorColumn_, column - 1, rewrite)) consider(rewrite);
+        }
+        if (column < cursorColumn_ && cursorColumn_ - column <= longestBackspaceRun &&
+            !strings_.cursorLeft().empty()) {
+            std::string back;
+            for (int i = column; i < cursorColumn_; ++i) back += strings_.cursorLeft();
+            consider(back);
+        }
+        if (!strings_.carriageReturn().empty()) {
+            std::string fromStart = strings_.carriageReturn();
+            if (column == 1 || appendRewrite(row, 1, column - 1, fromStart)) consider(fromStart);
+        }
+        consider(strings_.columnAddress(column));
+    }
+    if (cursorKnown_ && row == cursorRow_ + 1 && row <= TextScreen::windowBottom && column == 1 &&
+        !strings_.carriageReturn().empty() && !strings_.cursorDown().empty()) {
+        consider(strings_.carriageReturn() + strings_.cursorDown());
+    }
+    out += best;
+    cursorKnown_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {
+    const bool visible = screen.cursorVisible();
+    if (visible || caps_.cursorInvisible == nullptr) {
+        const int row = std::min(screen.cursorRow(), drawnRows());
+        const int column = std::min(screen.cursorColumn(), TextScreen::width);
+        moveTo(row, column, out);
+    }
+    if (visible && !cursorShown_) {
+        Caps::put(out, caps_.cursorNormal);
+        cursorShown_ = true;
+    } else if (!visible && cursorShown_ && caps_.cursorInvisible != nullptr) {
+        Caps::put(out, caps_.cursorInvisible);
+        cursorShown_ = false;
+    }
+}
+
+void TerminalRenderer::buildEmergencyRestore() {
+    emergencyRestore_.clear();
+    const int rows = std::max(rows_, 1);
+    Caps::putWith(emergencyRestore_, caps_.changeScrollRegion, 0, rows - 1);
+    Caps::put(emergencyRestore_, caps_.exitAttributes);
+    Caps::put(emergencyRestore_, caps_.autowrapOn);
+    Caps::putWith(emergencyRestore_, caps_.cursorAddress, rows - 1, 0);
+    Caps::put(emergencyRestore_, caps_.cursorNormal);
+}
+
+}  // namespace tmorph

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/screen/TextScreen.h"
+#include "console/terminal/CapabilityCache.h"
+#include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/TerminalCapabilities.h"
+
+namespace tmorph {
+
+// Brings a real terminal up to date with a TextScreen. It keeps a copy of
+// what the terminal shows, scrolls rows 1 to 24 with the terminal's own
+// scroll region, sends only the cells that differ, and moves the cursor by
+// the cheapest means at hand. Output is appended to a buffer that the caller
+// writes out.
+//
+// The picture is drawn at the terminal's top left, in light grey on black;
+// row 25 only where the terminal has a 25th row. The terminal's autowrap is
+// never allowed to scroll: after a write into the last column the cursor
+// counts as unknown and the next move is absolute.
+class TerminalRenderer {
+public:
+    static constexpr int minimumRows = TextScreen::windowBottom;
+    static constexpr int minimumColumns = TextScreen::width;
+
+    TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs);
+
+    // The terminal's size now. Below 80 by 24 nothing is drawn; any change
+    // makes the next present() redraw the whole picture.
+    void setTerminalSize(int rows, int columns);
+    bool canDraw() const { return rows_ >= minimumRows && columns_ >= minimumColumns; }
+
+    // Appends what brings the terminal from its last picture to the screen's,
+    // and marks the screen's changes as seen.
+    void present(TextScreen& screen, std::string& out);
+
+    // Appends what gives the terminal back: the scroll region reset to the
+    // whole terminal, attributes reset, the cursor at the screen's cursor and
+    // shown. After this the renderer redraws everything on its next present().
+    void restore(const TextScreen& screen, std::string& out);
+
+    // The same without a screen to consult, built in advance for paths that
+    // may not allocate (a fatal signal): the cursor goes to the last row.
+    const std::string& emergencyRestore() const { return emergencyRestore_; }
+
+private:
+    struct ShownCell {
+        std::uint8_t code = 0;
+        bool known = false;  // drawn by us, in our colours
+    };
+    using ShownRow = std::array<ShownCell, TextScreen::width>;
+
+    int drawnRows() const { return rows_ >= TextScreen::height ? TextScreen::height : minimumRows; }
+    bool isBottomRightCell(int row, int column) const;
+
+    void takeOver(const TextScreen& screen, std::string& out);
+    void scrollWindow(int count, std::string& out);
+    enum class Shift { left, right };
+    struct RowSnapshot {
+        ShownRow row;
+        bool cursorKnown;
+        int cursorRow;
+        int cursorColumn;
+    };
+
+    void updateRow(const TextScreen& screen, int row, int first, int last, std::string& out);
+    void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out);
+    bool canShift() const;
+    void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
+                           std::string& out);
+    void shiftRow(int row, int column, Shift shift, std::string& out);
+    RowSnapshot snapshot(int row) const;
+    void restoreRow(int row, const RowSnapshot& snapshot);
+    void writeCell(int row, int column, std::uint8_t code, std::string& out);
+    void moveTo(int row, int column, std::string& out);
+    // Appends the glyphs the terminal already shows in the row from column
+    // from to to, if it shows them all and they are few: moving the cursor
+    // by writing them again.
+    bool appendRewrite(int row, int from, int to, std::string& bytes) const;
+    void placeCursor(const TextScreen& screen, std::string& out);
+    void buildEmergencyRestore();
+
+    const TerminalCapabilities& caps_;
+    CapabilityCache strings_;
+    const GlyphEncoder& glyphs_;
+    std::string attributes_;  // light grey on black
+    std::string emergencyRestore_;
+    std::array<ShownRow, TextScreen::height> shown_{};
+    int rows_ = 0;
+    int columns_ = 0;
+    bool fullRedrawNeeded_ = true;
+    bool autowrapTurnedOff_ = false;
+    bool cursorShown_ = true;
+    bool cursorKnown_ = false;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+};
+
+}  // namespace tmorph

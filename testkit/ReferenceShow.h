@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testkit/ScreenPicture.h"
+
+namespace tmorph::harness {
+
+// The pictures of an undisturbed show on an 80 by 25 terminal, one at the
+// start of each pause, for comparison with a show that something disturbed.
+// The show draws the same cells on every run, so one run stands for all.
+class ReferenceShow {
+public:
+    static constexpr int rows = 25;
+    static constexpr int columns = 80;
+
+    // Stepped once, on first use, and kept for the whole test run.
+    static const ReferenceShow& standard();
+
+    int pauses() const { return static_cast<int>(pictures_.size()); }
+    // The picture at the start of the given pause, counting from 1.
+    const ScreenPicture& atPause(int pause) const;
+
+    // Nothing when actual shows what the undisturbed show showed at that
+    // pause: the same 80 by 25 cells with their colours, blanks wherever a
+    // larger terminal has more, and the cursor alike (its place only when it
+    // is visible). Otherwise the rows that differ and both pictures.
+    std::string differencesAt(int pause, const ScreenPicture& actual) const;
+
+private:
+    explicit ReferenceShow(std::vector<ScreenPicture> pictures) : pictures_(std::move(pictures)) {}
+
+    std::vector<ScreenPicture> pictures_;
+};
+
+}  // namespace tmorph::harness

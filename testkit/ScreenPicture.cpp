@@ -1,0 +1,89 @@
+#include "testkit/ScreenPicture.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace tmorph::harness {
+
+std::string utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::string ScreenPicture::Colour::describe() const {
+    switch (kind) {
+        case Kind::terminalDefault: return "default";
+        case Kind::palette: return "palette " + std::to_string(index);
+        case Kind::direct: {
+            char text[16];
+            std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb));
+            return text;
+        }
+    }
+    return "?";
+}
+
+ScreenPicture::ScreenPicture(int rows, int columns)
+    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+std::size_t ScreenPicture::indexOf(int row, int column) const {
+    if (row < 1 || row > rows_ || column < 1 || column > columns_) {
+        throw std::out_of_range("ScreenPicture: no cell at row " + std::to_string(row) +
+                                ", column " + std::to_string(column));
+    }
+    return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+}
+
+ScreenPicture::Cell& ScreenPicture::cell(int row, int column) {
+    return cells_[indexOf(row, column)];
+}
+
+const ScreenPicture::Cell& ScreenPicture::cell(int row, int column) const {
+    return cells_[indexOf(row, column)];
+}
+
+std::string ScreenPicture::rowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= columns_; ++column) text += utf8Of(character(row, column));
+    return text;
+}
+
+bool ScreenPicture::rowBlank(int row) const {
+    for (int column = 1; column <= columns_; ++column) {
+        if (character(row, column) != U' ') return false;
+    }
+    return true;
+}
+
+std::string ScreenPicture::dump() const {
+    std::string out = "     ";
+    for (int column = 1; column <= columns_; ++column) {
+        out += column % 10 == 0 ? static_cast<char>('0' + column / 10 % 10) : '.';
+    }
+    out += '\n';
+    for (int row = 1; row <= rows_; ++row) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%3d |", row);
+        out += number + rowText(row) + "|\n";
+    }
+    out += "cursor at row " + std::to_string(cursorRow) + ", column " +
+           std::to_string(cursorColumn) + (cursorVisible ? ", visible" : ", hidden") + "\n";
+    return out;
+}
+
+}  // namespace tmorph::harness

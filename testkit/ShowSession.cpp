@@ -1,0 +1,48 @@
+#include "testkit/ShowSession.h"
+
+namespace tmorph::harness {
+
+ShowSession::ShowSession(const ProgramLaunch& launch, PseudoTerminal::Size size,
+                         PseudoTerminal::Stepping stepping)
+    : terminal_(launch, size, stepping), screen_(size.rows, size.columns) {}
+
+std::optional<long> ShowSession::awaitPause() {
+    const std::optional<long> count = terminal_.awaitPause();
+    // The program flushed its picture before it sent the notice and is now
+    // blocked, so once the terminal is quiet the screen shows it all.
+    if (count) terminal_.readUntilQuiet();
+    feedGathered();
+    return count;
+}
+
+std::optional<ShowSession::Stop> ShowSession::stepToNextPause() {
+    const std::optional<long> count = awaitPause();
+    if (!count) return std::nullopt;
+    Stop stop{*count, screen_.picture()};
+    resume();
+    return stop;
+}
+
+void ShowSession::resize(PseudoTerminal::Size size) {
+    feedGathered();
+    terminal_.resize(size);
+    screen_.resize(size.rows, size.columns);
+}
+
+void ShowSession::refresh() {
+    terminal_.readUntilQuiet();
+    feedGathered();
+}
+
+WaitStatus ShowSession::runToEnd(PseudoTerminal::Timeout timeout) {
+    terminal_.stopStepping();
+    return waitForExit(timeout);
+}
+
+WaitStatus ShowSession::waitForExit(PseudoTerminal::Timeout timeout) {
+    const WaitStatus status = terminal_.waitForExit(timeout);
+    feedGathered();
+    return status;
+}
+
+}  // namespace tmorph::harness

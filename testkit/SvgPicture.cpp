@@ -1,0 +1,97 @@
+#include "testkit/SvgPicture.h"
+
+#include <stdexcept>
+
+namespace tmorph::harness {
+
+namespace {
+
+constexpr char32_t replacementCharacter = U'\uFFFD';
+// From the top of a cell to the baseline of its glyph, at the font size
+// that gives a 9-pixel advance in the usual monospace fonts.
+constexpr int baselineOffset = 14;
+constexpr int fontSize = 15;
+
+bool drawable(char32_t c) {
+    return (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void checkColours(const ScreenPicture& picture) {
+    const ScreenPicture::Colour grey = ScreenPicture::Colour::palette(7);
+    const ScreenPicture::Colour black = ScreenPicture::Colour::palette(0);
+    for (int row = 1; row <= picture.rows(); ++row) {
+        for (int column = 1; column <= picture.columns(); ++column) {
+            const ScreenPicture::Cell& cell = picture.cell(row, column);
+            if (cell.foreground != grey || cell.background != black) {
+                throw std::invalid_argument(
+                    "SvgPicture: row " + std::to_string(row) + ", column " +
+                    std::to_string(column) + " is " + cell.foreground.describe() + " on " +
+                    cell.background.describe() + ", not light grey on black");
+            }
+        }
+    }
+}
+
+std::string columnPositions(int columns) {
+    std::string positions;
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0) positions += ' ';
+        positions += std::to_string(column * SvgPicture::cellWidth);
+    }
+    return positions;
+}
+
+// UTF-8 text with the five characters that XML reserves as entities.
+std::string escapedText(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += SvgPicture::escaped(static_cast<char32_t>(c));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string rowElement(const ScreenPicture& picture, int row, const std::string& positions) {
+    std::string out = "<text xml:space=\"preserve\" x=\"" + positions + "\" y=\"" +
+                      std::to_string((row - 1) * SvgPicture::cellHeight + baselineOffset) + "\">";
+    for (int column = 1; column <= picture.columns(); ++column) {
+        out += SvgPicture::escaped(picture.character(row, column));
+    }
+    return out + "</text>\n";
+}
+
+}  // namespace
+
+std::string SvgPicture::escaped(char32_t character) {
+    switch (character) {
+        case U'&': return "&amp;";
+        case U'<': return "&lt;";
+        case U'>': return "&gt;";
+        case U'"': return "&quot;";
+        case U'\'': return "&apos;";
+        default: return utf8Of(drawable(character) ? character : replacementCharacter);
+    }
+}
+
+std::string SvgPicture::of(const ScreenPicture& picture, std::string_view title) {
+    checkColours(picture);
+    const std::string width = std::to_string(picture.columns() * cellWidth);
+    const std::string height = std::to_string(picture.rows() * cellHeight);
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
+           "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
+    out += "<title>" + escapedText(title) + "</title>\n";
+    out += "<rect width=\"100%\" height=\"100%\" fill=\"" + std::string(background) + "\"/>\n";
+    out += "<g font-family=\"" + escapedText(fontFamily) + "\" font-size=\"" +
+           std::to_string(fontSize) + "px\" fill=\"" + std::string(foreground) + "\">\n";
+    const std::string positions = columnPositions(picture.columns());
+    for (int row = 1; row <= picture.rows(); ++row) out += rowElement(picture, row, positions);
+    out += "</g>\n</svg>\n";
+    return out;
+}
+
+}  // namespace tmorph::harness

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "testkit/ScreenPicture.h"
+
+namespace tmorph::harness {
+
+// A terminal picture as an SVG image: a black cell grid with one text
+// element per row in light grey, every character placed at its own cell so
+// that a glyph from a fallback font cannot push the rest of the row aside.
+// The show draws light grey on black only; a picture in other colours is
+// refused rather than drawn wrongly.
+class SvgPicture {
+public:
+    static constexpr int cellWidth = 9;
+    static constexpr int cellHeight = 18;
+    static constexpr std::string_view background = "#000000";
+    static constexpr std::string_view foreground = "#AAAAAA";  // the PC's light grey
+    static constexpr std::string_view fontFamily =
+        "DejaVu Sans Mono, Liberation Mono, Menlo, Consolas, monospace";
+
+    // The whole document, UTF-8. Throws std::invalid_argument naming the
+    // first cell that is not light grey (palette 7) on black (palette 0).
+    static std::string of(const ScreenPicture& picture, std::string_view title);
+
+    // The character as XML character data or attribute text: the five
+    // characters that XML reserves as entities, characters XML cannot hold
+    // as U+FFFD, everything else as UTF-8.
+    static std::string escaped(char32_t character);
+};
+
+}  // namespace tmorph::harness
