@@ -1,0 +1,288 @@
+// The web page that plays the recording, opened from the file system in
+// headless Chromium. A node script (web/test/read-page.mjs) drives the page
+// to moments of the show and reads the terminal's cells, colours and cursor
+// back out of it; what it read must be the model's picture cell for cell. A
+// page that cannot play must say why, in words.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "show/ShowPace.h"
+#include "testkit/JsonValue.h"
+#include "testkit/PictureDifferences.h"
+#include "testkit/RedirectedRun.h"
+#include "testkit/ShowEnding.h"
+#include "testkit/TemporaryDirectory.h"
+#include "tools/recorder/ShowRecording.h"
+
+namespace tmorph::harness {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::duration;
+
+constexpr const char* nodeProgram = TMORPH_NODE_PATH;
+constexpr const char* pageReader = TMORPH_PAGE_READER;
+constexpr const char* chromiumProgram = TMORPH_CHROMIUM_PATH;
+constexpr const char* builtPage = TMORPH_PAGE_DIR;
+constexpr auto readerTimeout = std::chrono::seconds(120);
+
+const ShowRecording& recording() {
+    static const ShowRecording made = ShowRecording::make();
+    return made;
+}
+
+double secondsOf(Pace::Duration time) { return duration<double>(time).count(); }
+
+// Halfway through the first pause, and well after the end.
+double firstPauseMoment() {
+    const RecordingPace::PauseStart& pause = recording().pauses.front();
+    return secondsOf(pause.time) + secondsOf(pause.count * showPace::pauseIteration) / 2;
+}
+
+double afterTheEnd() { return secondsOf(recording().outputs.back().time) + 1; }
+
+// What the reader made of the page, or why it could not read it.
+struct PageReport {
+    std::optional<JsonValue> report;
+    std::string failure;
+};
+
+PageReport readPage(const fs::path& page, const std::vector<double>& moments) {
+    std::vector<std::string> arguments = {pageReader, page.string()};
+    for (double moment : moments) arguments.push_back(std::to_string(moment));
+    TemporaryDirectory home;
+    ProgramLaunch launch = ProgramLaunch::of(nodeProgram, arguments);
+    launch.extraEnvironment = {"HOME=" + home.path().string(),
+                               std::string("TMORPH_CHROMIUM=") + chromiumProgram};
+    const RedirectedRun run = RedirectedRun::of(launch, readerTimeout);
+    if (run.status != WaitStatus::exited(0)) {
+        return {std::nullopt,
+                "the page reader ended with " + run.status.describe() + ": " + run.errors};
+    }
+    try {
+        return {JsonValue::parse(run.output), ""};
+    } catch (const std::runtime_error& error) {
+        return {std::nullopt, std::string("the page reader's report: ") + error.what()};
+    }
+}
+
+ScreenPicture::Colour colourOf(const JsonValue& value) {
+    const auto code = static_cast<long>(value.number());
+    if (code < 0) return ScreenPicture::Colour::terminalDefault();
+    if (code >= 0x1000000) return ScreenPicture::Colour::direct(code - 0x1000000);
+    return ScreenPicture::Colour::palette(static_cast<int>(code));
+}
+
+// The terminal's buffer as the page holds it, with the cursor as the page
+// draws it: a hidden cursor is no cursor element at all.
+ScreenPicture bufferPicture(const JsonValue& shown) {
+    ScreenPicture picture(ShowRecording::rows, ShowRecording::columns);
+    const JsonValue& characters = shown["characters"];
+    if (characters.items().size() != ShowRecording::rows) {
+        throw std::runtime_error("the page's terminal has " +
+                                 std::to_string(characters.items().size()) + " rows");
+    }
+    for (int row = 1; row <= ShowRecording::rows; ++row) {
+        const auto y = static_cast<std::size_t>(row - 1);
+        if (characters[y].items().size() != ShowRecording::columns) {
+            throw std::runtime_error("row " + std::to_string(row) + " of the page's terminal has " +
+                                     std::to_string(characters[y].items().size()) + " columns");
+        }
+        for (int column = 1; column <= ShowRecording::columns; ++column) {
+            const auto x = static_cast<std::size_t>(column - 1);
+            ScreenPicture::Cell& cell = picture.cell(row, column);
+            cell.character = static_cast<char32_t>(characters[y][x].number());
+            cell.foreground = colourOf(shown["foreground"][y][x]);
+            cell.background = colourOf(shown["background"][y][x]);
+        }
+    }
+    const JsonValue& cursor = shown["cursor"];
+    picture.cursorRow = static_cast<int>(cursor["row"].number());
+    picture.cursorColumn = static_cast<int>(cursor["column"].number());
+    picture.cursorVisible = cursor["visible"].boolean();
+    return picture;
+}
+
+// xterm.js, like xterm, erases with the background colour alone and leaves
+// the erased cells' foreground at the default; a blank shows no foreground,
+// so neither side's counts there.
+ScreenPicture withoutInkOfBlanks(ScreenPicture picture) {
+    for (int row = 1; row <= picture.rows(); ++row) {
+        for (int column = 1; column <= picture.columns(); ++column) {
+            ScreenPicture::Cell& cell = picture.cell(row, column);
+            if (cell.character == U' ') cell.foreground = ScreenPicture::Colour::terminalDefault();
+        }
+    }
+    return picture;
+}
+
+std::string differencesFromModel(const ScreenPicture& model, const JsonValue& shown) {
+    return PictureDifferences::between(withoutInkOfBlanks(model),
+                                       withoutInkOfBlanks(bufferPicture(shown)));
+}
+
+// The rows as the page draws them must read as the buffer's.
+std::string drawnRowDifferences(const JsonValue& shown, const ScreenPicture& expected) {
+    const std::vector<JsonValue>& drawn = shown["drawnRows"].items();
+    if (drawn.size() != static_cast<std::size_t>(expected.rows())) {
+        return "the page draws " + std::to_string(drawn.size()) + " rows";
+    }
+    std::string faults;
+    for (int row = 1; row <= expected.rows(); ++row) {
+        const std::string& text = drawn[static_cast<std::size_t>(row - 1)].string();
+        if (text != expected.rowText(row)) {
+            faults += "row " + std::to_string(row) + " is drawn as \"" + text + "\", expected \"" +
+                      expected.rowText(row) + "\"\n";
+        }
+    }
+    return faults;
+}
+
+// The built page, driven to the first pause and past the end.
+class WebPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        page_ = readPage(fs::path(builtPage) / "index.html", {firstPauseMoment(), afterTheEnd()});
+    }
+    static void TearDownTestSuite() { page_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(page_.has_value() && page_->report.has_value()) << page_->failure;
+        ASSERT_FALSE(report()["message"].kind() == JsonValue::Kind::string)
+            << "the page says: " << report()["message"].string();
+        ASSERT_EQ(report()["pictures"].items().size(), 2u);
+    }
+
+    static const JsonValue& report() { return *page_->report; }
+    static const JsonValue& atFirstPause() { return report()["pictures"][0]; }
+    static const JsonValue& atTheEnd() { return report()["pictures"][1]; }
+
+    static inline std::optional<PageReport> page_;
+};
+
+// The first picture is the show's start, not all of it at once.
+TEST_F(WebPage, PlaysByItselfFromTheMomentItOpens) {
+    EXPECT_TRUE(report()["scriptErrors"].items().empty());
+    EXPECT_EQ(report()["openingFirstRow"].string().substr(0, 19), "ZARQUE MECHANICALS ");
+    EXPECT_FALSE(report()["openingPlayAgainShown"].boolean());
+    ASSERT_TRUE(report()["firstPictureMilliseconds"].isNumber());
+    RecordProperty("first_picture_ms",
+                   std::to_string(report()["firstPictureMilliseconds"].number()));
+}
+
+TEST_F(WebPage, ShowsTheModelsPictureAtTheFirstPauseInLightGreyOnBlack) {
+    const ScreenPicture& expected = recording().pauses.front().picture;
+    EXPECT_EQ(differencesFromModel(expected, atFirstPause()), "");
+    EXPECT_EQ(drawnRowDifferences(atFirstPause(), expected), "");
+    const JsonValue& colours = atFirstPause()["firstCellColours"];
+    EXPECT_EQ(colours["color"].string(), "rgb(170, 170, 170)");
+    EXPECT_EQ(colours["background"].string(), "rgb(0, 0, 0)");
+    EXPECT_FALSE(atFirstPause()["playAgainShown"].boolean());
+}
+
+TEST_F(WebPage, EndsOnTheModelsLastPictureWithTheCursorVisibleAtRow24) {
+    const ScreenPicture shown = bufferPicture(atTheEnd());
+    EXPECT_EQ(differencesFromModel(recording().end, atTheEnd()), "");
+    EXPECT_EQ(ShowEnding::faultsIn(shown), "");
+    EXPECT_EQ(atTheEnd()["cursor"]["drawnRow"].number(), 24) << "the cursor is drawn elsewhere";
+    EXPECT_EQ(drawnRowDifferences(atTheEnd(), recording().end), "");
+}
+
+TEST_F(WebPage, OffersToPlayAgainAtTheEndAndThenStartsOver) {
+    EXPECT_TRUE(atTheEnd()["playAgainShown"].boolean());
+    ASSERT_TRUE(report().has("afterPlayAgain"));
+    const JsonValue& again = report()["afterPlayAgain"];
+    EXPECT_EQ(again["firstRow"].string().substr(0, 19), "ZARQUE MECHANICALS ");
+    EXPECT_FALSE(again["playAgainShown"].boolean());
+}
+
+// The 80 by 25 cells as large as the window allows: touching two opposite
+// sides of the room below the controls, centred between the other two.
+TEST_F(WebPage, FillsTheWindowAtAnySize) {
+    constexpr double slack = 1.5;  // pixels of rounding
+    for (const JsonValue& placement : report()["placements"].items()) {
+        const JsonValue& screen = placement["screen"];
+        const JsonValue& stage = placement["stage"];
+        const double left = screen["left"].number() - stage["left"].number();
+        const double top = screen["top"].number() - stage["top"].number();
+        const double right = stage["width"].number() - left - screen["width"].number();
+        const double bottom = stage["height"].number() - top - screen["height"].number();
+        SCOPED_TRACE("window " + std::to_string(placement["window"]["width"].number()) + " by " +
+                     std::to_string(placement["window"]["height"].number()));
+        EXPECT_GE(std::min({left, top, right, bottom}), -slack) << "the screen sticks out";
+        const bool fillsWidth = left <= slack && right <= slack;
+        const bool fillsHeight = top <= slack && bottom <= slack;
+        EXPECT_TRUE(fillsWidth || fillsHeight) << "margins left " << left << ", top " << top
+                                               << ", right " << right << ", bottom " << bottom;
+        EXPECT_NEAR(left, right, slack);
+        EXPECT_NEAR(top, bottom, slack);
+    }
+}
+
+// A copy of the built page with one of its files missing or replaced.
+struct BrokenPageCase {
+    const char* name;
+    const char* file;
+    std::optional<std::string> content;  // nothing: the file is missing
+    const char* saying;
+
+    friend std::ostream& operator<<(std::ostream& out, const BrokenPageCase& c) {
+        return out << c.name;
+    }
+};
+
+class BrokenPage : public ::testing::TestWithParam<BrokenPageCase> {};
+
+TEST_P(BrokenPage, SaysInWordsWhyItCannotPlay) {
+    const BrokenPageCase& c = GetParam();
+    TemporaryDirectory copy;
+    fs::copy(builtPage, copy.path(), fs::copy_options::recursive);
+    if (c.content) {
+        std::ofstream(copy.file(c.file), std::ios::trunc) << *c.content;
+    } else {
+        fs::remove(copy.file(c.file));
+    }
+    const PageReport page = readPage(copy.file("index.html"), {});
+    ASSERT_TRUE(page.report.has_value()) << page.failure;
+    const JsonValue& message = (*page.report)["message"];
+    ASSERT_TRUE(message.isString()) << "the page says nothing";
+    EXPECT_NE(message.string().find("The show cannot be played: "), std::string::npos)
+        << message.string();
+    EXPECT_NE(message.string().find(c.saying), std::string::npos) << message.string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenPage,
+    ::testing::Values(
+        BrokenPageCase{"RecordingMissing", "recording.js", std::nullopt,
+                       "its recording (recording.js, beside this page) could not be loaded"},
+        BrokenPageCase{"RecordingNotACast", "recording.js",
+                       "window.tmorphRecording = \"<html>not found</html>\\n\";",
+                       "its recording is damaged (its first line is no asciicast header)"},
+        BrokenPageCase{"RecordingCutShort", "recording.js",
+                       "window.tmorphRecording = \"{\\\"version\\\": 2, \\\"width\\\": 80, "
+                       "\\\"height\\\": 25}\\n[0.5, \\\"o\\\", \\\"abc\";",
+                       "its recording is damaged (line 2 is not JSON)"},
+        BrokenPageCase{"RecordingOfAnotherSize", "recording.js",
+                       "window.tmorphRecording = \"{\\\"version\\\": 2, \\\"width\\\": 132, "
+                       "\\\"height\\\": 43}\\n[0.5, \\\"o\\\", \\\"abc\\\"]\\n\";",
+                       "it is for 132 by 43 cells, not 80 by 25"},
+        BrokenPageCase{"TerminalMissing", "xterm.js", std::nullopt,
+                       "its terminal (xterm.js, beside this page) could not be loaded"}),
+    [](const ::testing::TestParamInfo<BrokenPageCase>& info) {
+        return std::string(info.param.name);
+    });
+
+}  // namespace
+}  // namespace tmorph::harness
