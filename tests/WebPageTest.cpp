@@ -230,6 +230,17 @@ TEST_F(WebPage, FillsTheWindowAtAnySize) {
     }
 }
 
+TEST_F(WebPage, GoesFullScreenAtTheButtonAndBackAtTheFKey) {
+    ASSERT_TRUE(report().has("fullScreen"));
+    const JsonValue& fullScreen = report()["fullScreen"];
+    EXPECT_FALSE(fullScreen["before"]["fullScreen"].boolean());
+    EXPECT_EQ(fullScreen["before"]["button"].string(), "Full screen");
+    EXPECT_TRUE(fullScreen["inside"]["fullScreen"].boolean());
+    EXPECT_EQ(fullScreen["inside"]["button"].string(), "Leave full screen");
+    EXPECT_FALSE(fullScreen["after"]["fullScreen"].boolean());
+    EXPECT_EQ(fullScreen["after"]["button"].string(), "Full screen");
+}
+
 // A copy of the built page with one of its files missing or replaced.
 struct BrokenPageCase {
     const char* name;

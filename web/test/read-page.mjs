@@ -2,7 +2,7 @@
 // output, what it shows: the message it gives when it cannot play, how long
 // the first picture took, the terminal's cells, colours and cursor at each
 // of the given times of the show, how the 80 by 25 cells fill the window,
-// and what "play again" does.
+// and what "full screen" and "play again" do.
 //
 //     node read-page.mjs <page.html> [<seconds> ...]
 //
@@ -120,6 +120,30 @@ function placement() {
   };
 }
 
+// Whether the page takes the whole screen at a click on "Full screen" and
+// leaves it again at the F key, with the button saying what it will do.
+async function fullScreenRoundTrip(page) {
+  const state = () => page.evaluate(() => ({
+    fullScreen: document.fullscreenElement !== null,
+    button: document.getElementById('full').textContent,
+  }));
+  const reached = async (wanted) => {
+    try {
+      await page.waitForFunction((want) => (document.fullscreenElement !== null) === want,
+                                 {timeout: 5_000}, wanted);
+    } catch {
+      // reported as it stands
+    }
+    return state();
+  };
+  const before = await state();
+  await page.click('#full');
+  const inside = await reached(true);
+  await page.keyboard.press('f');
+  const after = await reached(false);
+  return {before, inside, after};
+}
+
 async function readPage(page, times) {
   const report = {message: null, firstPictureMilliseconds: null, pictures: [], placements: []};
   await page.goto(pathToFileURL(resolve(process.argv[2])).href, {waitUntil: 'load'});
@@ -145,6 +169,7 @@ async function readPage(page, times) {
     report.pictures.push({at: seconds, ...await page.evaluate(picture),
                           playAgainShown: await page.$eval('#again', (b) => !b.hidden)});
   }
+  report.fullScreen = await fullScreenRoundTrip(page);
   if (report.pictures.at(-1)?.playAgainShown) {
     await page.click('#again');
     await page.waitForFunction(settled, {timeout: limit, polling: 'raf'});
