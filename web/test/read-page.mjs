@@ -161,6 +161,10 @@ async function readPage(page, times) {
 
   for (const size of windowSizes) {
     await page.setViewport(size);
+    // The resize event comes in the frame's rendering steps, before its
+    // animation frame callbacks.
+    await page.waitForFunction((width, height) => innerWidth === width && innerHeight === height,
+                               {timeout: limit}, size.width, size.height);
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
     report.placements.push({window: size, ...await page.evaluate(placement)});
   }
