@@ -134,6 +134,8 @@ async function fullScreenRoundTrip(page) {
     } catch {
       // reported as it stands
     }
+    // The page hears of the change in the next frame's rendering steps.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
     return state();
   };
   const before = await state();
