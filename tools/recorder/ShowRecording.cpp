@@ -1,6 +1,7 @@
 #include "tools/recorder/ShowRecording.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "console/frame/Console.h"
