@@ -83,20 +83,26 @@ bool TerminalTakeover::carryOn() {
     if (const int ending = signals_.takeEnding()) endBySignal(ending);
     if (const int stop = signals_.takeStop()) {
         suspend(stop);
+        stoppedWhileWriting_ = true;
         return false;
     }
     return true;
 }
 
+// A stop in the middle of the output drops the rest of it: the whole
+// picture then goes out again before the terminal counts as up to date.
 void TerminalTakeover::bringUpToDate() {
     if (broken_ || !screen_.used()) return;
-    renderer_.present(screen_, output_.buffer());
-    if (!drawn_ && !output_.buffer().empty()) {
-        drawn_ = true;
-        refreshEmergencyRestore();
-    }
-    const int failure = output_.flush();
-    if (failure != 0) outputFailed(failure);
+    do {
+        stoppedWhileWriting_ = false;
+        renderer_.present(screen_, output_.buffer());
+        if (!drawn_ && !output_.buffer().empty()) {
+            drawn_ = true;
+            refreshEmergencyRestore();
+        }
+        const int failure = output_.flush();
+        if (failure != 0) outputFailed(failure);
+    } while (stoppedWhileWriting_);
 }
 
 bool TerminalTakeover::isHangUp(int error) {

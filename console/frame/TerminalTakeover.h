@@ -80,6 +80,7 @@ private:
     bool modesTaken_ = false;
     bool drawn_ = false;  // whether anything has been sent to the terminal
     bool broken_ = false;
+    bool stoppedWhileWriting_ = false;
 };
 
 }  // namespace tmorph
