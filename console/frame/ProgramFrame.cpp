@@ -39,6 +39,7 @@ std::string describe(TerminalSize size) {
 }
 
 [[noreturn]] void refuse(const std::string& why) {
+    SignalWatch::settleOutput();
     const std::string line = "tmorph: " + why + "\n";
     OutputChannel::writeAll(STDERR_FILENO, line);
     std::exit(exitFailure);

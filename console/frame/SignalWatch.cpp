@@ -139,13 +139,6 @@ int SignalWatch::takeStop() {
     return 0;
 }
 
-bool SignalWatch::endingOrStopPending() const {
-    for (int signal = 1; signal < NSIG; ++signal) {
-        if (kindOf[signal] != 0 && arrived[signal] != 0) return true;
-    }
-    return false;
-}
-
 bool SignalWatch::ignoredAtStart(int signal) const { return ignoredAtStart_[signal]; }
 
 void SignalWatch::settleOutput() {

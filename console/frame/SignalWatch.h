@@ -34,8 +34,6 @@ public:
     int takeEnding();
     // The first pending signal that stops the program, or 0; clears its flag.
     int takeStop();
-    // Whether a signal that ends or stops the program is pending.
-    bool endingOrStopPending() const;
 
     bool ignoredAtStart(int signal) const;
 
