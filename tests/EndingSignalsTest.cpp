@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
 #include "testkit/ShowSession.h"
+#include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
 
 namespace tmorph::harness {
@@ -93,6 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingSignal{"FPE", SIGFPE, true}, EndingSignal{"ILL", SIGILL, true},
                       EndingSignal{"TRAP", SIGTRAP, true}, EndingSignal{"SYS", SIGSYS, true}),
     nameOf);
+
+// A terminal whose cursor-normal string is longer than any fixed buffer
+// would hold: the restore that a fault writes carries all of it.
+TEST(FaultOnALongRestore, ShowsTheCursorAgain) {
+    const TemporaryDirectory directory;
+    std::string cursorNormal;
+    for (int i = 0; i < 60; ++i) cursorNormal += "\\E[?12l";  // blinking off, 360 bytes
+    cursorNormal += "\\E[?25h";
+    const std::string source = directory.file("entry").string();
+    std::ofstream(source) << "tmorph-long-cnorm|a long cursor-normal string,\n\tcnorm="
+                          << cursorNormal << ", use=xterm-256color,\n";
+    const std::string compile = "tic -o '" + directory.path().string() + "' '" + source + "'";
+    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+    ProgramLaunch launch = withoutCoreFiles();
+    launch.term = "tmorph-long-cnorm";
+    launch.extraEnvironment = {"TERMINFO=" + directory.path().string()};
+    ShowSession session(launch, standardSize);
+    stepToPause(session, processorTypePause);
+    ASSERT_FALSE(session.screen().picture().cursorVisible);
+
+    session.terminal().sendSignal(SIGSEGV);
+    const WaitStatus status = session.waitForExit();
+    EXPECT_TRUE(status.signalled() && status.signal() == SIGSEGV) << status;
+    EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().picture();
+}
 
 // Ctrl-S stops the terminal's output: the show's next write waits, and a
 // signal must end the program all the same, with the echo back, however
