@@ -59,6 +59,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheStart,
                              return std::string(info.param.name);
                          });
 
+// The break keys' signals change nothing; a stop (which the kernel drops
+// here, the program's group being orphaned) and a continue give the terminal
+// back and take it over again before anything is drawn. Either way the show
+// runs as it always does.
+class HarmlessSignalAtTheStart : public ::testing::TestWithParam<StartSignal> {};
+
+TEST_P(HarmlessSignalAtTheStart, LeavesTheShowAsItIs) {
+    const StartSignal& start = GetParam();
+    ShowSession session(disturbedStart("TMORPH_SHIM_SIGNAL=" + std::to_string(start.signal)),
+                        standardSize);
+
+    ASSERT_TRUE(session.awaitPause());
+    EXPECT_TRUE(showsPause(1, session.screen().picture()));
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HarmlessSignalAtTheStart,
+                         ::testing::Values(StartSignal{"INT", SIGINT}, StartSignal{"QUIT", SIGQUIT},
+                                           StartSignal{"TSTP", SIGTSTP},
+                                           StartSignal{"CONT", SIGCONT},
+                                           StartSignal{"WINCH", SIGWINCH}),
+                         [](const ::testing::TestParamInfo<StartSignal>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(ResizeAtTheStart, ToATerminalTooSmallDrawsNothingUntilItIsLargeEnoughAgain) {
     ShowSession session(disturbedStart("TMORPH_SHIM_SIZE=20x60"), standardSize);
 

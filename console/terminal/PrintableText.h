@@ -10,8 +10,9 @@ namespace tmorph {
 // on a terminal: every byte that is not printable ASCII is written as an
 // escape (\e, \a, \t, \x7f, \x9b, ...), so that the message can neither
 // drive the terminal nor ring its bell, and a text longer than longest bytes
-// is cut there and marked with "...". A backslash stays as it is, so that a
-// text already made printable comes through a second time unchanged.
+// is cut there and marked with "...". A backslash stays as it is, so that
+// the escapes of a text already made printable pass a second time as they
+// are.
 class PrintableText {
 public:
     static constexpr std::size_t defaultLongest = 64;
