@@ -34,7 +34,7 @@ constexpr int exitFailure = 1;
 // TERM, which can be anything.
 constexpr std::size_t longestProblem = 160;
 
-std::string describe(TerminalSize size) {
+std::string describe(TerminalTakeover::Size size) {
     return std::to_string(size.columns) + "x" + std::to_string(size.rows);
 }
 
@@ -113,12 +113,12 @@ void Frame::setUpScreenMode() {
         TerminalCapabilities::load(STDOUT_FILENO, problem);
     if (!caps) {
         problem = PrintableText::of(problem, longestProblem);
-        const TerminalSize size = TerminalTakeover::sizeOf(STDOUT_FILENO, nullptr);
+        const TerminalTakeover::Size size = TerminalTakeover::sizeOf(STDOUT_FILENO, nullptr);
         if (size.rows > 0) problem += " (terminal size " + describe(size) + ")";
         refuse("cannot draw on this terminal: " + problem +
                "; the show needs cursor addressing (cup) and a scroll region (csr)");
     }
-    const TerminalSize size = TerminalTakeover::sizeOf(STDOUT_FILENO, &*caps);
+    const TerminalTakeover::Size size = TerminalTakeover::sizeOf(STDOUT_FILENO, &*caps);
     if (size.rows < TerminalRenderer::minimumRows ||
         size.columns < TerminalRenderer::minimumColumns) {
         refuse("the terminal is too small: " + describe(size) + " found, at least 80x24 needed");

@@ -12,7 +12,7 @@
 
 namespace tmorph {
 
-TerminalSize TerminalTakeover::sizeOf(int fd, const TerminalCapabilities* caps) {
+TerminalTakeover::Size TerminalTakeover::sizeOf(int fd, const TerminalCapabilities* caps) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         return {size.ws_row, size.ws_col};
@@ -167,7 +167,7 @@ void TerminalTakeover::resumed() {
 }
 
 void TerminalTakeover::resized() {
-    const TerminalSize size = sizeOf(STDOUT_FILENO, &caps_);
+    const Size size = sizeOf(STDOUT_FILENO, &caps_);
     renderer_.setTerminalSize(size.rows, size.columns);
     refreshEmergencyRestore();
 }

@@ -13,19 +13,19 @@ namespace tmorph {
 
 class SignalWatch;
 
-struct TerminalSize {
-    int rows = 0;
-    int columns = 0;
-};
-
 // Screen mode: the terminal on standard output taken over for the show. It
 // holds the screen the show draws on and what draws it, turns echo off (and
 // back on), and acts on what signals ask: ending, stopping and continuing,
 // resizing. Every way out gives the terminal back as it was.
 class TerminalTakeover final : public WriteInterruption {
 public:
+    struct Size {
+        int rows = 0;
+        int columns = 0;
+    };
+
     // The kernel's idea of the size, or else the entry's (caps may be null).
-    static TerminalSize sizeOf(int fd, const TerminalCapabilities* caps);
+    static Size sizeOf(int fd, const TerminalCapabilities* caps);
 
     TerminalTakeover(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
                      SignalWatch& signals);
