@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 #include "testkit/ProcessProbe.h"
@@ -75,6 +76,7 @@ TEST_P(EndingSignals, AtAPauseEndTheProgramBySignalWithTheTerminalGivenBack) {
     EXPECT_EQ(picture.cursorRow, ending.fault ? lastRow : showCursorRow) << picture;
     EXPECT_EQ(picture.cursorColumn, ending.fault ? firstColumn : showCursorColumn) << picture;
     EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+    EXPECT_EQ(peer.modes().c_lflag & NOFLSH, 0u) << "the break keys no longer flush the input";
     EXPECT_TRUE(scrollsTheWholeScreen(session, peer));
 }
 
