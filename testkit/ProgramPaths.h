@@ -7,5 +7,7 @@ inline constexpr const char* shippedProgram = TMORPH_PATH;
 inline constexpr const char* steppedProgram = TMORPH_STEPPED_PATH;
 // A show that raises a run-time error after its one pause.
 inline constexpr const char* failingShow = TMORPH_FAILING_SHOW_PATH;
+// A library to preload that disturbs the start (testkit/shim/ModeChangeShim.cpp).
+inline constexpr const char* modeChangeShim = TMORPH_MODE_CHANGE_SHIM_PATH;
 
 }  // namespace tmorph::harness::paths

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -99,6 +100,7 @@ void PseudoTerminal::startChild(const ProgramLaunch& launch, Stepping stepping) 
     }
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     masterOpen_ = true;
+    if (const char* name = ptsname(master_)) deviceName_ = name;
     if (stepping == Stepping::on) {
         close(noticePipe[1]);
         close(releasePipe[0]);

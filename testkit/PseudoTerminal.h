@@ -45,6 +45,8 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     pid_t pid() const { return pid_; }
+    // The path of the program's side of the terminal (/dev/pts/N).
+    const std::string& deviceName() const { return deviceName_; }
     Size size() const { return size_; }
 
     // Output. Waits up to timeout for output and gathers what came; returns
@@ -100,6 +102,7 @@ private:
     pid_t pid_ = -1;
     Size size_;
     int master_ = -1;
+    std::string deviceName_;
     int notices_ = -1;
     int releases_ = -1;
     bool masterOpen_ = false;

@@ -29,6 +29,11 @@ TerminalPeer::TerminalPeer(pid_t process) {
     }
 }
 
+TerminalPeer::TerminalPeer(const std::string& device) {
+    fd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) fail("opening " + device);
+}
+
 TerminalPeer::~TerminalPeer() { close(fd_); }
 
 termios TerminalPeer::modes() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <termios.h>
@@ -17,6 +18,9 @@ class TerminalPeer {
 public:
     // The terminal that the process has as standard input.
     explicit TerminalPeer(pid_t process);
+    // The terminal device at that path, say PseudoTerminal::deviceName():
+    // for the moments before the program has it and after it is gone.
+    explicit TerminalPeer(const std::string& device);
     ~TerminalPeer();
     TerminalPeer(const TerminalPeer&) = delete;
     TerminalPeer& operator=(const TerminalPeer&) = delete;

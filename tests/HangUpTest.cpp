@@ -1,6 +1,6 @@
 // The terminal goes away in the middle of the show (its window closed, the
-// line dropped): the program must end soon, by the hang-up, and never spin
-// on a terminal that can take no more output.
+// line dropped): the program must end soon, by the hang-up unless that is
+// ignored, and never spin on a terminal that can take no more output.
 
 #include <chrono>
 #include <csignal>
@@ -24,8 +24,9 @@ constexpr double cpuSecondsAllowed = 2.0;
 
 struct HangUpCase {
     const char* name;
-    const char* program;
+    ProgramLaunch launch;
     PseudoTerminal::Stepping stepping;
+    WaitStatus ending;
 
     friend std::ostream& operator<<(std::ostream& out, const HangUpCase& c) {
         return out << c.name;
@@ -55,22 +56,29 @@ void bringToTheMiddleOfTheShow(PseudoTerminal& terminal, PseudoTerminal::Steppin
     ASSERT_TRUE(terminal.awaitPause());
 }
 
-TEST_P(HangUp, EndsTheProgramBySighupWithoutSpinning) {
+TEST_P(HangUp, EndsTheProgramWithoutSpinning) {
     const HangUpCase& hangUp = GetParam();
-    PseudoTerminal terminal(ProgramLaunch::of(hangUp.program), standardSize, hangUp.stepping);
+    PseudoTerminal terminal(hangUp.launch, standardSize, hangUp.stepping);
     bringToTheMiddleOfTheShow(terminal, hangUp.stepping);
 
     terminal.hangUp();
     terminal.stopStepping();
-    EXPECT_EQ(terminal.waitForExit(endingLimit), WaitStatus::killedBy(SIGHUP));
+    EXPECT_EQ(terminal.waitForExit(endingLimit), hangUp.ending);
     EXPECT_LT(cpuSeconds(terminal.resourceUsage()), cpuSecondsAllowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, HangUp,
-    ::testing::Values(HangUpCase{"AtAPause", paths::steppedProgram, PseudoTerminal::Stepping::on},
-                      HangUpCase{"WhileDrawingAtItsPace", paths::shippedProgram,
-                                 PseudoTerminal::Stepping::off}),
+    ::testing::Values(HangUpCase{"AtAPause", ProgramLaunch::of(paths::steppedProgram),
+                                 PseudoTerminal::Stepping::on, WaitStatus::killedBy(SIGHUP)},
+                      HangUpCase{"WhileDrawingAtItsPace", ProgramLaunch::of(paths::shippedProgram),
+                                 PseudoTerminal::Stepping::off, WaitStatus::killedBy(SIGHUP)},
+                      // The parent asked for hang-ups to be ignored: the program
+                      // does not die of one, but it ends, for want of a terminal.
+                      HangUpCase{"WithTheSignalIgnoredAtAPause",
+                                 ProgramLaunch::shellScript("trap '' HUP; exec \"$0\"",
+                                                            paths::steppedProgram),
+                                 PseudoTerminal::Stepping::on, WaitStatus::exited(1)}),
     [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -185,6 +185,9 @@ TEST_P(Refusal, EndsWithStatus1AndOneLineOnStandardErrorWithoutDrawing) {
     EXPECT_TRUE(errors.ends_with('\n') && errors.find('\n') == errors.size() - 1)
         << "not one line: \"" << errors << "\"";
     EXPECT_NE(errors.find(terminal.named), std::string::npos) << errors;
+    const bool controlFree =
+        std::all_of(errors.begin(), errors.end() - 1, [](char c) { return c >= ' ' && c != 0x7f; });
+    EXPECT_TRUE(controlFree) << "a control character in \"" << errors << "\"";
     EXPECT_EQ(session.terminal().outputBytes(), 0u) << session.screen().dump();
 }
 
@@ -193,7 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"TooNarrow", {25, 79}, "xterm-256color", "79x25"},
                       RefusalCase{"TooShort", {23, 80}, "xterm-256color", "80x23"},
                       RefusalCase{"NoCursorAddressing", {25, 80}, "dumb", "80x25"},
-                      RefusalCase{"NoTerminalType", {25, 80}, "", "80x25"}),
+                      RefusalCase{"NoTerminalType", {25, 80}, "", "80x25"},
+                      // TERM is shown, but it must neither colour the terminal
+                      // nor ring its bell.
+                      RefusalCase{"TerminalTypeWithControlCharacters",
+                                  {25, 80},
+                                  "\x1b[31mred\a\x7f",
+                                  "TERM=\\e[31mred\\a\\x7f"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 struct BreakKey {

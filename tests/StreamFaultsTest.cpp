@@ -17,6 +17,7 @@
 #include "testkit/PseudoTerminal.h"
 #include "testkit/RedirectedRun.h"
 #include "testkit/TemporaryDirectory.h"
+#include "testkit/TerminalPeer.h"
 
 namespace tmorph::harness {
 namespace {
@@ -58,17 +59,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailingOutput{"FullDevice", "exec \"$0\" >/dev/full", "Disk full"},
         // The file may grow to 8 blocks, a few KiB of the show: the output stops
-        // in its middle. SIGXFSZ is ignored, as by a caller that wants the
-        // error rather than the signal, so the write fails with EFBIG. The
+        // in its middle. The show ignores SIGXFSZ, so the write fails with
+        // EFBIG, as it does for a caller that ignores the signal itself. The
         // disk itself is not full: like every failure without a message of
         // its own, this one is a device fault.
-        FailingOutput{"FileSizeLimit", "ulimit -f 8; trap '' XFSZ; exec \"$0\" >\"$1\"",
-                      "Device fault"},
+        FailingOutput{"FileSizeLimit", "ulimit -f 8; exec \"$0\" >\"$1\"", "Device fault"},
+        FailingOutput{"FileSizeLimitWithTheSignalIgnored",
+                      "ulimit -f 8; trap '' XFSZ; exec \"$0\" >\"$1\"", "Device fault"},
         // A descriptor open for reading only: every write fails (EBADF).
         FailingOutput{"OpenForReadingOnly", "exec \"$0\" </dev/null 1</dev/null", "Device fault"}),
     [](const ::testing::TestParamInfo<FailingOutput>& info) {
         return std::string(info.param.name);
     });
+
+// Standard output the terminal itself, opened for reading only: a terminal
+// that takes no write is not one that hung up. The report goes to standard
+// error, no key is awaited, and the terminal modes are given back.
+TEST(ReadOnlyTerminal, ReportsTheFailureOnStandardErrorAndEndsWithStatus1) {
+    const TemporaryDirectory directory;
+    ProgramLaunch launch =
+        ProgramLaunch::shellScript("exec \"$0\" 1</dev/tty", paths::steppedProgram);
+    launch.standardErrorFile = directory.file("errors").string();
+    PseudoTerminal terminal(launch, {25, 80});
+    const TerminalPeer peer(terminal.deviceName());
+
+    EXPECT_EQ(terminal.waitForExit(), WaitStatus::exited(1));
+    const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
+    EXPECT_TRUE(std::regex_match(errors, reportOnly("Device fault")))
+        << "standard error: \"" << errors << "\"";
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+}
 
 // A pipe whose reader takes the first bytes and goes while the show stands
 // at its first pause: the next write breaks the pipe.

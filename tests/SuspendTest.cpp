@@ -1,16 +1,18 @@
-// Ctrl-Z during the show: the terminal is given back while the show stands
-// stopped, and taken over and redrawn whole when it goes on, since another
-// program may have drawn meanwhile.
+// Stopped during the show, by Ctrl-Z or by a signal of background terminal
+// access: the terminal is given back while the show stands stopped, and
+// taken over and redrawn whole when it goes on, since another program may
+// have drawn meanwhile.
 
 #include <chrono>
-#include <fstream>
+#include <csignal>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <sstream>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
 
+#include "testkit/ProcessProbe.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
 #include "testkit/ShowSession.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr PseudoTerminal::Size standardSize{25, 80};
 constexpr const char* ctrlZ = "\x1a";
 constexpr const char* enter = "\r";
+constexpr const char* ctrlS = "\x13";
+constexpr const char* ctrlQ = "\x11";
 constexpr int pauseOfTheStop = 9;
 
 // A user's shell with job control: Ctrl-Z stops the show's job and the shell
@@ -33,28 +37,12 @@ constexpr const char* jobControlShell =
     "read -r line\n"
     "fg >/dev/null\n";
 
-// The foreground process group of the terminal that process is on, as the
-// kernel reports it in /proc/<pid>/stat (the field after tty_nr).
-pid_t foregroundGroupSeenBy(pid_t process) {
-    std::ifstream in("/proc/" + std::to_string(process) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t commandEnd = stat.rfind(')');
-    if (commandEnd == std::string::npos) {
-        throw std::runtime_error("no stat for process " + std::to_string(process));
-    }
-    std::istringstream fields(stat.substr(commandEnd + 1));
-    std::string state;
-    long parent = 0, group = 0, session = 0, terminal = 0, foreground = 0;
-    fields >> state >> parent >> group >> session >> terminal >> foreground;
-    return static_cast<pid_t>(foreground);
-}
-
 // The shell takes the terminal back as soon as the job has stopped, after
 // everything the job wrote before stopping.
 void awaitTheShellInTheForeground(ShowSession& session) {
     const pid_t shell = session.terminal().pid();
     const auto deadline = std::chrono::steady_clock::now() + PseudoTerminal::pauseTimeout;
-    while (foregroundGroupSeenBy(shell) != shell) {
+    while (ProcessProbe(shell).foregroundGroup() != shell) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error("the show's job did not stop");
         }
@@ -63,14 +51,32 @@ void awaitTheShellInTheForeground(ShowSession& session) {
     session.refresh();
 }
 
-TEST(Suspend, CtrlZGivesTheTerminalBackAndGoingOnRedrawsTheWholePicture) {
+struct StopCase {
+    const char* name;
+    const char* keys;  // typed; or, without keys, the signal sent
+    int signal;
+
+    friend std::ostream& operator<<(std::ostream& out, const StopCase& c) { return out << c.name; }
+};
+
+class Stops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(Stops, GiveTheTerminalBackAndGoingOnRedrawsTheWholePicture) {
+    const StopCase& stop = GetParam();
     ShowSession session(
         ProgramLaunch::of("/bin/bash", {"-c", jobControlShell, paths::steppedProgram}),
         standardSize);
     stepToPause(session, pauseOfTheStop);
-    const TerminalPeer peer(session.terminal().pid());
+    const pid_t shell = session.terminal().pid();
+    const TerminalPeer peer(shell);
 
-    session.terminal().sendKeys(ctrlZ);
+    if (stop.keys != nullptr) {
+        session.terminal().sendKeys(stop.keys);
+    } else {
+        const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
+        ASSERT_TRUE(program) << "the shell runs no program";
+        kill(*program, stop.signal);
+    }
     awaitTheShellInTheForeground(session);
     const ScreenPicture stopped = session.screen().picture();
     EXPECT_TRUE(stopped.cursorVisible) << stopped;
@@ -88,6 +94,59 @@ TEST(Suspend, CtrlZGivesTheTerminalBackAndGoingOnRedrawsTheWholePicture) {
     EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
     EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
     EXPECT_TRUE(scrollsTheWholeScreen(session, peer)) << "after the show";
+}
+
+// SIGTTOU and SIGTTIN come from the kernel when a program in the background
+// writes to or reads from its terminal, or from kill; they stop the program
+// like Ctrl-Z, and the shell's fg continues it.
+INSTANTIATE_TEST_SUITE_P(Ways, Stops,
+                         ::testing::Values(StopCase{"CtrlZ", ctrlZ, 0},
+                                           StopCase{"KillTtou", nullptr, SIGTTOU},
+                                           StopCase{"KillTtin", nullptr, SIGTTIN},
+                                           StopCase{"KillTstp", nullptr, SIGTSTP}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Ctrl-S stops the terminal's output and the show waits in the middle of a
+// write; a stop signal must stop it all the same, with echo back on, and
+// once the output flows again and the show goes on, it draws its whole
+// picture.
+TEST(Suspend, StopWhileTheOutputIsBlockedStopsTheShowAndGoingOnRedrawsIt) {
+    // As the job-control shell, which first reads the line typed with Ctrl-S.
+    constexpr const char* shellScript =
+        "set -m\n"
+        "\"$0\"\n"
+        "read -r typed\n"
+        "read -r line\n"
+        "fg >/dev/null\n";
+    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram}),
+                        standardSize);
+    stepToPause(session, pauseOfTheStop);
+    const pid_t shell = session.terminal().pid();
+    const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
+    ASSERT_TRUE(program) << "the shell runs no program";
+    const TerminalPeer peer(shell);
+    // The line after Ctrl-S is queued only once Ctrl-S has been taken in.
+    session.terminal().sendKeys(std::string(ctrlS) + "x\r");
+    ASSERT_TRUE(peer.awaitQueuedInput(2)) << "the keys never reached the terminal";
+    session.resume();
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).blockedInWrite(1); }))
+        << "the show never waited on its output";
+
+    // Not Ctrl-Z: a key that raises a signal also lets the output flow again.
+    kill(*program, SIGTSTP);
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).stopped(); }))
+        << "the show did not stop";
+    EXPECT_TRUE(peer.echoes()) << "echo is off while the show is stopped";
+
+    session.terminal().sendKeys(ctrlQ);
+    session.terminal().sendKeys(enter);
+    ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
+    EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
 }
 
 // The harness's program leads its own session, so its process group is

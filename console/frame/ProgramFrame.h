@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <source_location>
-#include <string>
 #include <string_view>
 
 namespace tmorph {
@@ -13,10 +12,11 @@ struct Console;
 // Everything that runs before the show and after it, and the one place where
 // a run-time error is reported.
 //
-// start() decides between screen mode (standard output is a terminal) and
-// stream mode, refuses a terminal that cannot show the picture, takes over
-// what the show needs (echo off, break keys ignored) and runs the show. end()
-// and every other way out give all of it back.
+// start() takes over the signals first, then decides between screen mode
+// (standard output is a terminal: TerminalTakeover) and stream mode
+// (StreamOutput), refuses a terminal that cannot show the picture, and runs
+// the show. end() and every other way out give all of it back; a run-time
+// error is reported (ErrorReport) on the way.
 class ProgramFrame {
 public:
     using Show = void (*)(Console&);
@@ -32,9 +32,6 @@ public:
     // step's address and ends the program with exit status 1.
     [[noreturn]] static void raiseError(
         std::uint16_t number, std::source_location where = std::source_location::current());
-
-    // The report line for an error, without its line ends.
-    static std::string reportText(std::uint16_t number, std::string_view address);
 };
 
 }  // namespace tmorph

@@ -1,69 +1,122 @@
 #include "console/frame/SignalWatch.h"
 
-#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "console/terminal/OutputChannel.h"
 
 namespace tmorph {
 
 namespace {
 
-constexpr int flagCount = 65;
-volatile sig_atomic_t arrived[flagCount];
+volatile sig_atomic_t arrived[NSIG];
+// Whether signal n ends (1) or stops (2) the program; read by the handlers.
+volatile sig_atomic_t kindOf[NSIG];
+constexpr sig_atomic_t endingKind = 1;
+constexpr sig_atomic_t stoppingKind = 2;
+// Standard output's file status flags before a handler made it
+// non-blocking, or -1.
+volatile sig_atomic_t outputFlagsBefore = -1;
 
-constexpr std::size_t emergencyCapacity = 256;
-char emergencyBytes[emergencyCapacity];
-volatile sig_atomic_t emergencyLength = 0;
-termios emergencyModes;
-volatile sig_atomic_t emergencyModesSet = 0;
+// The emergency restore, in two slots: the handler reads the active one
+// while the other is filled. Heap storage, grown as needed and never freed,
+// so that no destructor at exit can pull it from under a handler.
+struct EmergencySlot {
+    char* bytes = nullptr;
+    std::size_t capacity = 0;
+    std::size_t length = 0;
+    termios modes{};
+    bool haveModes = false;
+};
+EmergencySlot slots[2];
+volatile sig_atomic_t activeSlot = -1;
 
-void flagSignal(int signal) {
-    if (signal > 0 && signal < flagCount) arrived[signal] = 1;
+// Async-signal-safe from here to giveBackAfterFault.
+void makeOutputNonBlocking() {
+    if (outputFlagsBefore != -1) return;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags == -1 || (flags & O_NONBLOCK) != 0) return;
+    if (fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0) outputFlagsBefore = flags;
 }
 
-// Only async-signal-safe calls from here on.
+void flagSignal(int signal) {
+    if (signal <= 0 || signal >= NSIG) return;
+    const int savedErrno = errno;
+    arrived[signal] = 1;
+    if (kindOf[signal] != 0) makeOutputNonBlocking();
+    errno = savedErrno;
+}
+
 void giveBackAfterFault(int signal) {
-    const sig_atomic_t length = emergencyLength;
-    for (sig_atomic_t done = 0; done < length;) {
-        const ssize_t n =
-            write(STDOUT_FILENO, emergencyBytes + done, static_cast<size_t>(length - done));
-        if (n <= 0) break;
-        done += static_cast<sig_atomic_t>(n);
+    const sig_atomic_t active = activeSlot;
+    if (active >= 0) {
+        const EmergencySlot& slot = slots[active];
+        OutputChannel::writeWithoutWaiting(STDOUT_FILENO, slot.bytes, slot.length);
+        if (slot.haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &slot.modes);
     }
-    if (emergencyModesSet) tcsetattr(STDOUT_FILENO, TCSANOW, &emergencyModes);
     SignalWatch::dieOf(signal);
+}
+
+bool isOneOf(int signal, std::initializer_list<int> signals) {
+    for (int s : signals) {
+        if (s == signal) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-void SignalWatch::watch(int signal, void (*handler)(int)) {
-    for (std::size_t i = 0; i < std::size(watched); ++i) {
-        if (watched[i] != signal) continue;
-        struct sigaction action {};
-        action.sa_handler = handler;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // no SA_RESTART: a waiting call returns and the flag is seen at once
-        sigaction(signal, &action, &saved_[i]);
-        taken_[i] = true;
-        arrived[signal] = 0;
+SignalWatch::Role SignalWatch::roleOf(int signal, bool screenMode) {
+    if (isOneOf(signal, {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ})) return Role::ignored;
+    if (!screenMode) return Role::untouched;
+    if (isOneOf(signal, {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})) {
+        return Role::fault;
     }
+    if (isOneOf(signal, {SIGTSTP, SIGTTIN, SIGTTOU})) return Role::stopping;
+    if (isOneOf(signal, {SIGCONT, SIGWINCH})) return Role::flagged;
+    if (isOneOf(signal, {SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                         SIGIO, SIGPWR, SIGSTKFLT}) ||
+        (signal >= SIGRTMIN && signal <= SIGRTMAX)) {
+        return Role::ending;
+    }
+    return Role::untouched;
+}
+
+void SignalWatch::watch(int signal, Role role) {
+    struct sigaction earlier {};
+    if (sigaction(signal, nullptr, &earlier) != 0) return;
+    ignoredAtStart_[signal] = earlier.sa_handler == SIG_IGN;
+    if (ignoredAtStart_[signal] && role != Role::flagged) return;  // nothing to take over
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a waiting call returns and the flag is seen at once
+    switch (role) {
+        case Role::ignored: action.sa_handler = SIG_IGN; break;
+        case Role::fault: action.sa_handler = giveBackAfterFault; break;
+        default: action.sa_handler = flagSignal; break;
+    }
+    kindOf[signal] = role == Role::ending ? endingKind : role == Role::stopping ? stoppingKind : 0;
+    arrived[signal] = 0;
+    if (sigaction(signal, &action, &saved_[signal]) != 0) return;
+    taken_[signal] = true;
 }
 
 void SignalWatch::takeOver(bool screenMode) {
-    watch(SIGINT, SIG_IGN);
-    watch(SIGQUIT, SIG_IGN);
-    watch(SIGPIPE, SIG_IGN);
-    if (!screenMode) return;
-    for (int signal : {SIGTSTP, SIGCONT, SIGWINCH, SIGTERM, SIGHUP}) watch(signal, flagSignal);
-    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) watch(signal, giveBackAfterFault);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        const Role role = roleOf(signal, screenMode);
+        if (role != Role::untouched) watch(signal, role);
+    }
 }
 
 void SignalWatch::giveBack() {
-    for (std::size_t i = 0; i < std::size(watched); ++i) {
-        if (!taken_[i]) continue;
-        sigaction(watched[i], &saved_[i], nullptr);
-        taken_[i] = false;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (!taken_[signal]) continue;
+        sigaction(signal, &saved_[signal], nullptr);
+        taken_[signal] = false;
+        kindOf[signal] = 0;
     }
+    settleOutput();
 }
 
 bool SignalWatch::take(int signal) {
@@ -72,19 +125,46 @@ bool SignalWatch::take(int signal) {
     return true;
 }
 
-void SignalWatch::setEmergencyRestore(std::string_view bytes, const termios* modes) {
-    emergencyLength = 0;
-    const std::size_t length = std::min(bytes.size(), emergencyCapacity);
-    std::memcpy(emergencyBytes, bytes.data(), length);
-    emergencyLength = static_cast<sig_atomic_t>(length);
-    emergencyModesSet = 0;
-    if (modes != nullptr) {
-        emergencyModes = *modes;
-        emergencyModesSet = 1;
+int SignalWatch::takeEnding() {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (kindOf[signal] == endingKind && take(signal)) return signal;
     }
+    return 0;
+}
+
+int SignalWatch::takeStop() {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (kindOf[signal] == stoppingKind && take(signal)) return signal;
+    }
+    return 0;
+}
+
+bool SignalWatch::ignoredAtStart(int signal) const { return ignoredAtStart_[signal]; }
+
+void SignalWatch::settleOutput() {
+    const sig_atomic_t flags = outputFlagsBefore;
+    if (flags == -1) return;
+    fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(flags));
+    outputFlagsBefore = -1;
+}
+
+void SignalWatch::setEmergencyRestore(std::string_view bytes, const termios* modes) {
+    const int next = activeSlot == 0 ? 1 : 0;
+    EmergencySlot& slot = slots[next];
+    if (slot.capacity < bytes.size()) {
+        delete[] slot.bytes;  // not the active slot: no handler reads it
+        slot.bytes = new char[bytes.size()];
+        slot.capacity = bytes.size();
+    }
+    if (!bytes.empty()) std::memcpy(slot.bytes, bytes.data(), bytes.size());
+    slot.length = bytes.size();
+    slot.haveModes = modes != nullptr;
+    if (modes != nullptr) slot.modes = *modes;
+    activeSlot = next;
 }
 
 void SignalWatch::dieOf(int signal) {
+    settleOutput();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);

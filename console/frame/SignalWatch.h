@@ -1,20 +1,28 @@
 #pragma once
 
 #include <csignal>
-#include <iterator>
 #include <string_view>
 #include <termios.h>
 
 namespace tmorph {
 
 // The signals the program takes over while the show runs, and their earlier
-// dispositions. Handlers only set flags, which the frame takes at its pace
-// points; the one exception is a fatal fault, whose handler gives the
-// terminal back with async-signal-safe calls and then dies of the signal.
+// dispositions.
 //
-// Both modes ignore Ctrl-C and Ctrl-\ (SIGINT, SIGQUIT) and SIGPIPE, so that
-// a broken pipe shows up as EPIPE. Screen mode also catches suspend,
-// continue, resize, termination and hang-up.
+// Both modes ignore Ctrl-C and Ctrl-\ (SIGINT, SIGQUIT), SIGPIPE, so that a
+// broken pipe shows up as EPIPE, and SIGXFSZ, so that a file grown to its
+// limit shows up as EFBIG. Screen mode also catches every signal that would
+// end or stop the program with the terminal still taken over, and continue
+// and resize. A signal that was ignored when the program started stays
+// ignored (as nohup and shells without job control ask), unless the program
+// ignores it anyway.
+//
+// Handlers only set flags, which the frame takes at its pace points; the
+// exception is a fault (a crash, or abort), whose handler gives the terminal
+// back with async-signal-safe calls and then dies of the signal. A handler
+// for an ending or stopping signal also makes standard output non-blocking,
+// so that a write which was about to wait comes back at once and the frame
+// can act; settleOutput() undoes that.
 class SignalWatch {
 public:
     void takeOver(bool screenMode);
@@ -22,21 +30,34 @@ public:
 
     // Whether the signal arrived since the last call; clears the flag.
     bool take(int signal);
+    // The first pending signal that ends the program, or 0; clears its flag.
+    int takeEnding();
+    // The first pending signal that stops the program, or 0; clears its flag.
+    int takeStop();
 
-    // What a fatal fault's handler writes to the terminal, and the terminal
-    // modes it restores. Copied into static storage; nullptr modes: none.
+    bool ignoredAtStart(int signal) const;
+
+    // Standard output blocking again, if a handler made it non-blocking.
+    static void settleOutput();
+
+    // What a fault's handler writes to the terminal, and the terminal modes
+    // it restores; nullptr modes: none. Copied, at whatever length, into
+    // storage kept for the handler; the copy a handler may be reading is
+    // never touched.
     static void setEmergencyRestore(std::string_view bytes, const termios* modes);
 
     // Restores the signal's default action and raises it; does not return.
     [[noreturn]] static void dieOf(int signal);
 
 private:
-    void watch(int signal, void (*handler)(int));
+    enum class Role { untouched, ignored, ending, stopping, flagged, fault };
 
-    static constexpr int watched[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH,
-                                      SIGTERM, SIGHUP,  SIGSEGV, SIGABRT, SIGBUS,  SIGFPE};
-    struct sigaction saved_[std::size(watched)]{};
-    bool taken_[std::size(watched)]{};
+    static Role roleOf(int signal, bool screenMode);
+    void watch(int signal, Role role);
+
+    struct sigaction saved_[NSIG] {};
+    bool taken_[NSIG]{};
+    bool ignoredAtStart_[NSIG]{};
 };
 
 }  // namespace tmorph

@@ -1,35 +1,79 @@
 #include "console/terminal/OutputChannel.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 namespace tmorph {
 
-int OutputChannel::writeAll(int fd, std::string_view data) {
+namespace {
+
+// How long a write that cannot go on waits before it asks its interruption
+// again, in milliseconds: a signal that came just before the wait began must
+// not wait for the output to drain.
+constexpr int interruptionCheckInterval = 20;
+
+bool carryOn(WriteInterruption* interruption) {
+    return interruption == nullptr || interruption->carryOn();
+}
+
+// The descriptor takes nothing now (it is non-blocking): wait until it does.
+bool awaitRoom(int fd, WriteInterruption* interruption) {
+    pollfd wanted{fd, POLLOUT, 0};
+    const int timeout = interruption != nullptr ? interruptionCheckInterval : -1;
+    for (;;) {
+        const int ready = ::poll(&wanted, 1, timeout);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true;  // the next write says why
+        if (!carryOn(interruption)) return false;
+    }
+}
+
+}  // namespace
+
+int OutputChannel::writeAll(int fd, std::string_view data, WriteInterruption* interruption) {
     std::size_t done = 0;
-    int failure = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        const std::size_t wanted = data.size() - done;
+        const ssize_t n = ::write(fd, data.data() + done, wanted);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            // A short write is what a signal leaves of a blocked one.
+            if (static_cast<std::size_t>(n) < wanted && !carryOn(interruption)) return 0;
+        } else if (n < 0 && errno == EINTR) {
+            if (!carryOn(interruption)) return 0;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Someone made the descriptor non-blocking: wait until it drains.
+            if (!carryOn(interruption) || !awaitRoom(fd, interruption)) return 0;
+        } else {
+            return n < 0 ? errno : EIO;
+        }
+    }
+    return 0;
+}
+
+void OutputChannel::writeWithoutWaiting(int fd, const char* data, std::size_t length) {
+    const int flags = fcntl(fd, F_GETFL);
+    const bool madeNonBlocking =
+        flags != -1 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::write(fd, data + done, length - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Someone made the descriptor non-blocking: wait until it drains.
-            pollfd wanted{fd, POLLOUT, 0};
-            while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {}
         } else {
-            failure = n < 0 ? errno : EIO;
             break;
         }
     }
-    return failure;
+    // The flag belongs to the open file, which the shell shares.
+    if (madeNonBlocking) fcntl(fd, F_SETFL, flags);
 }
 
 int OutputChannel::flush() {
     if (buffer_.empty()) return 0;
-    const int failure = writeAll(fd_, buffer_);
+    const int failure = writeAll(fd_, buffer_, interruption_);
     buffer_.clear();
     return failure;
 }

@@ -3,25 +3,38 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal/WriteInterruption.h"
+
 namespace tmorph {
 
 // One buffer of output for a file descriptor, written out in as few write()
 // calls as the kernel allows: short writes are completed and EINTR retried.
+// With a WriteInterruption, every write that comes back early asks it first
+// whether to go on, so that a signal is acted on even while the output is
+// blocked (flow control, a slow terminal).
 class OutputChannel {
 public:
-    explicit OutputChannel(int fd) : fd_(fd) {}
+    explicit OutputChannel(int fd, WriteInterruption* interruption = nullptr)
+        : fd_(fd), interruption_(interruption) {}
 
+    int fd() const { return fd_; }
     std::string& buffer() { return buffer_; }
 
     // Writes what is gathered. Returns 0, or the errno of the write that
-    // failed; what could not be written is then dropped.
+    // failed; what could not be written is then dropped, as is what is left
+    // when the interruption says not to go on.
     int flush();
 
     // Writes all of data to fd; returns 0 or the errno of the failure.
-    static int writeAll(int fd, std::string_view data);
+    static int writeAll(int fd, std::string_view data, WriteInterruption* interruption = nullptr);
+
+    // Writes as much of data as fd takes at once, never waiting for it to
+    // take more; the rest is dropped. Only async-signal-safe calls.
+    static void writeWithoutWaiting(int fd, const char* data, std::size_t length);
 
 private:
     int fd_;
+    WriteInterruption* interruption_;
     std::string buffer_;
 };
 

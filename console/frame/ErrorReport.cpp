@@ -1,0 +1,109 @@
+#include "console/frame/ErrorReport.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/frame/Pace.h"
+#include "console/frame/ProgramFrame.h"
+#include "console/machine/RunTimeError.h"
+#include "console/screen/TextScreen.h"
+#include "console/terminal/OutputChannel.h"
+
+namespace tmorph {
+
+namespace {
+
+constexpr std::string_view keyPrompt = "Hit any key to return to system";
+// Milliseconds between looks at the signals while a non-blocking input waits.
+constexpr int keyCheckInterval = 20;
+
+std::string asLine(std::string_view text) {
+    std::string line = "\r\n";
+    line += text;
+    line += "\r\n";
+    return line;
+}
+
+// Standard input may share its open file with standard output, which a
+// signal's handler makes non-blocking for a moment; then the read does not
+// wait, and the wait goes on in poll, which a signal interrupts as well.
+void awaitOneKey(PaceListener& terminal) {
+    char key = 0;
+    for (;;) {
+        if (read(STDIN_FILENO, &key, 1) >= 0) return;
+        if (errno != EINTR && errno != EAGAIN) return;
+        const bool wouldWait = errno == EAGAIN;
+        terminal.atPacePoint();
+        if (wouldWait) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            poll(&input, 1, keyCheckInterval);
+        }
+    }
+}
+
+}  // namespace
+
+std::string ErrorReport::textFor(std::uint16_t number, std::string_view address) {
+    std::string text(RunTimeError::messageFor(number));
+    text += " in ";
+    text += "module ";
+    text += ProgramFrame::moduleName.substr(2, 8);
+    text += " at address ";
+    text += address;
+    return text;
+}
+
+std::uint16_t ErrorReport::forWriteFailure(int error) {
+    switch (error) {
+        case EIO: return RunTimeError::deviceIoError;
+        case ENOSPC:
+        case EDQUOT: return RunTimeError::diskFull;
+        case ENXIO:
+        case ENODEV: return RunTimeError::deviceUnavailable;
+        case EACCES:
+        case EPERM:
+        case EROFS: return RunTimeError::permissionDenied;
+        case ETIMEDOUT: return RunTimeError::deviceTimeout;
+        default: return RunTimeError::deviceFault;
+    }
+}
+
+void ErrorReport::onScreen(TextScreen& screen, std::string_view text) {
+    screen.printLine("");
+    screen.printLine(text);
+}
+
+void ErrorReport::intoStream(OutputChannel& stream, std::string_view text) {
+    // Whatever the stream still holds may fail the same way; the report must
+    // reach someone once, never start over.
+    stream.flush();
+    const std::string bytes = asLine(text);
+    if (OutputChannel::writeAll(stream.fd(), bytes) != 0) onStandardError(text);
+}
+
+void ErrorReport::onStandardError(std::string_view text) {
+    OutputChannel::writeAll(STDERR_FILENO, asLine(text));
+}
+
+void ErrorReport::promptForKey(TextScreen& screen, PaceListener& terminal) {
+    screen.printLine("");
+    screen.printText(keyPrompt);
+    terminal.beforeWaiting();
+    termios before{};
+    const bool haveModes = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (haveModes) {
+        termios oneKey = before;
+        oneKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+        oneKey.c_cc[VMIN] = 1;
+        oneKey.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    awaitOneKey(terminal);
+    if (haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &before);
+    screen.printLine("");
+}
+
+}  // namespace tmorph
