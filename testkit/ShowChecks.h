@@ -37,6 +37,12 @@ inline ::testing::AssertionResult showsFinalPicture(const ScreenPicture& picture
     return resultOf(ShowEnding::faultsIn(picture));
 }
 
+// The last picture's colours: light grey on black above, the terminal's own
+// colours in the rows below.
+inline ::testing::AssertionResult showsFinalColours(const ScreenPicture& picture) {
+    return resultOf(ShowEnding::colourFaultsIn(picture));
+}
+
 // What the undisturbed show showed at the start of that pause.
 inline ::testing::AssertionResult showsPause(int pause, const ScreenPicture& picture) {
     return resultOf(ReferenceShow::standard().differencesAt(pause, picture));

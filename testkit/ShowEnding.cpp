@@ -44,4 +44,35 @@ std::string ShowEnding::faultsIn(const ScreenPicture& picture) {
     return faults;
 }
 
+std::string ShowEnding::colourFaultsIn(const ScreenPicture& picture) {
+    using Colour = ScreenPicture::Colour;
+    for (int row = 1; row <= picture.rows(); ++row) {
+        const bool text = row <= lastTextRow;
+        const Colour foreground = text ? Colour::palette(7) : Colour::terminalDefault();
+        const Colour background = text ? Colour::palette(0) : Colour::terminalDefault();
+        const int columns = text ? pictureWidth : picture.columns();
+        for (int column = 1; column <= columns; ++column) {
+            const ScreenPicture::Cell& cell = picture.cell(row, column);
+            if (cell.foreground != foreground || cell.background != background) {
+                return "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                       " is " + cell.foreground.describe() + " on " + cell.background.describe() +
+                       ", expected " + foreground.describe() + " on " + background.describe() +
+                       "\n" + picture.dump();
+            }
+        }
+    }
+    return "";
+}
+
+ScreenPicture ShowEnding::withRowsBelowInDefaultColours(ScreenPicture picture) {
+    for (int row = lastTextRow + 1; row <= picture.rows(); ++row) {
+        for (int column = 1; column <= picture.columns(); ++column) {
+            ScreenPicture::Cell& cell = picture.cell(row, column);
+            cell.foreground = ScreenPicture::Colour::terminalDefault();
+            cell.background = ScreenPicture::Colour::terminalDefault();
+        }
+    }
+    return picture;
+}
+
 }  // namespace tmorph::harness

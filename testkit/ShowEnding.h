@@ -45,6 +45,17 @@ public:
     // Nothing when the picture shows the ending; otherwise one line for each
     // row that differs, then the whole picture.
     static std::string faultsIn(const ScreenPicture& picture);
+
+    // The ending's colours on a terminal with colours: the picture's 80
+    // columns of rows 1 to 23 in light grey on black, every cell of the rows
+    // below in the terminal's own colours, where the next program's text and
+    // the cursor go. Nothing when they agree; otherwise the first cell that
+    // differs, then the whole picture.
+    static std::string colourFaultsIn(const ScreenPicture& picture);
+
+    // The picture with the rows below the text in the terminal's own colours,
+    // as the end of the show leaves them.
+    static ScreenPicture withRowsBelowInDefaultColours(ScreenPicture picture);
 };
 
 }  // namespace tmorph::harness

@@ -23,7 +23,10 @@ void checkColours(const ScreenPicture& picture) {
     for (int row = 1; row <= picture.rows(); ++row) {
         for (int column = 1; column <= picture.columns(); ++column) {
             const ScreenPicture::Cell& cell = picture.cell(row, column);
-            if (cell.foreground != grey || cell.background != black) {
+            // The end of the show leaves the blank rows below its text in the
+            // terminal's own colours; they are drawn as the PC shows them.
+            const bool defaultBlank = cell == ScreenPicture::Cell{};
+            if (!defaultBlank && (cell.foreground != grey || cell.background != black)) {
                 throw std::invalid_argument(
                     "SvgPicture: row " + std::to_string(row) + ", column " +
                     std::to_string(column) + " is " + cell.foreground.describe() + " on " +

@@ -10,8 +10,9 @@ namespace tmorph::harness {
 // A terminal picture as an SVG image: a black cell grid with one text
 // element per row in light grey, every character placed at its own cell so
 // that a glyph from a fallback font cannot push the rest of the row aside.
-// The show draws light grey on black only; a picture in other colours is
-// refused rather than drawn wrongly.
+// The show draws light grey on black only (blanks in the terminal's own
+// colours stand for black ones); a picture in other colours is refused
+// rather than drawn wrongly.
 class SvgPicture {
 public:
     static constexpr int cellWidth = 9;
@@ -22,7 +23,8 @@ public:
         "DejaVu Sans Mono, Liberation Mono, Menlo, Consolas, monospace";
 
     // The whole document, UTF-8. Throws std::invalid_argument naming the
-    // first cell that is not light grey (palette 7) on black (palette 0).
+    // first cell that is not light grey (palette 7) on black (palette 0), nor
+    // a blank in the terminal's default colours.
     static std::string of(const ScreenPicture& picture, std::string_view title);
 
     // The character as XML character data or attribute text: the five

@@ -141,7 +141,7 @@ TEST_P(FinalPicture, ShowsTheLastLinesWithTheCursorBackAtRow24) {
     const ScreenPicture picture = session.screen().picture();
     EXPECT_TRUE(showsFinalPicture(picture));
     if (terminal.colours) {
-        EXPECT_TRUE(isLightGreyOnBlack(picture));
+        EXPECT_TRUE(showsFinalColours(picture));
     }
 }
 
@@ -309,7 +309,7 @@ TEST(ShowOnTerminal, ShippedProgramRunsTheWholeShowAtItsPace) {
     EXPECT_EQ(session.waitForExit(std::chrono::seconds(120)), WaitStatus::exited(0));
     const ScreenPicture picture = session.screen().picture();
     EXPECT_TRUE(showsFinalPicture(picture));
-    EXPECT_TRUE(isLightGreyOnBlack(picture));
+    EXPECT_TRUE(showsFinalColours(picture));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "testkit/ModelPicture.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/RedirectedRun.h"
+#include "testkit/ShowEnding.h"
 #include "testkit/ShowSession.h"
 #include "testkit/SvgPicture.h"
 #include "testkit/TemporaryDirectory.h"
@@ -158,7 +159,9 @@ TEST(ShowPictures, EmulatorShowsTheModelsCellsAtEveryPauseAndAtTheEnd) {
     }
     EXPECT_EQ(pause, pauseCount);
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
-    EXPECT_TRUE(showsModelPicture(model.end, session.screen().picture())) << "at the end";
+    EXPECT_TRUE(showsModelPicture(ShowEnding::withRowsBelowInDefaultColours(model.end),
+                                  session.screen().picture()))
+        << "at the end";
 }
 
 // The first pause, worked out from the script without the model.
@@ -404,8 +407,16 @@ TEST(SvgPicture, RefusesCellsThatAreNotLightGreyOnBlack) {
     ScreenPicture picture = greyOnBlack(2, 3);
     picture.cell(2, 3).background = Colour::palette(4);
     EXPECT_THROW(SvgPicture::of(picture, "blue cell"), std::invalid_argument);
-    picture.cell(2, 3) = ScreenPicture::Cell{};  // the terminal's default colours
+    picture.cell(2, 3) = ScreenPicture::Cell{U'x'};  // the terminal's default colours
     EXPECT_THROW(SvgPicture::of(picture, "default colours"), std::invalid_argument);
+}
+
+// The end of the show leaves the rows below its text blank in the terminal's
+// own colours; the PC showed them black.
+TEST(SvgPicture, DrawsBlanksInTheTerminalsColoursAsBlack) {
+    ScreenPicture picture = greyOnBlack(2, 3);
+    picture.cell(2, 3) = ScreenPicture::Cell{};
+    EXPECT_EQ(SvgPicture::of(picture, "one"), SvgPicture::of(greyOnBlack(2, 3), "one"));
 }
 
 struct MalformedCase {

@@ -71,6 +71,7 @@ void TextScreen::finish() {
     startOperation();
     if (!toStream()) blankRow(height);
     cursorVisible_ = true;
+    finished_ = true;
 }
 
 void TextScreen::forgetChanges() {

@@ -42,6 +42,8 @@ public:
     bool cursorVisible() const { return cursorVisible_; }
     // Whether any screen operation has run yet.
     bool used() const { return used_; }
+    // Whether finish() has ended the screen's use.
+    bool finished() const { return finished_; }
 
     const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
 
@@ -80,6 +82,7 @@ private:
     int cursorColumn_ = 1;
     bool cursorVisible_ = true;
     bool used_ = false;
+    bool finished_ = false;
 
     StreamSink* stream_ = nullptr;
     int streamColumn_ = 1;

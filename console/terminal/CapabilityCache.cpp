@@ -7,33 +7,46 @@ namespace {
 using Caps = TerminalCapabilities;
 
 // One character's insert or delete: the single form, or else the counted one.
-std::string oneOf(const char* single, const char* counted) {
-    std::string out;
+void putOneOf(std::string& out, const char* single, const char* counted) {
     if (single != nullptr) {
         Caps::put(out, single);
     } else {
         Caps::putWith(out, counted, 1);
     }
-    return out;
 }
 
 }  // namespace
 
-CapabilityCache::CapabilityCache(const TerminalCapabilities& caps) {
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        for (int column = 1; column <= TextScreen::width; ++column) {
-            Caps::putWith(cursorAddresses_[(row - 1) * TextScreen::width + (column - 1)],
-                          caps.cursorAddress, row - 1, column - 1);
-        }
-    }
-    for (int column = 1; column <= TextScreen::width; ++column) {
-        Caps::putWith(columnAddresses_[column - 1], caps.columnAddress, column - 1);
-    }
-    Caps::put(carriageReturn_, caps.carriageReturn);
-    Caps::put(cursorLeft_, caps.cursorLeft);
-    Caps::put(cursorDown_, caps.cursorDown);
-    deleteCharacter_ = oneOf(caps.deleteCharacter, caps.deleteCharacters);
-    insertCharacter_ = oneOf(caps.insertCharacter, caps.insertCharacters);
+const std::string& CapabilityCache::cursorAddress(int row, int column) const {
+    return cursorAddresses_[static_cast<std::size_t>((row - 1) * TextScreen::width + column - 1)]
+        .get([&](std::string& s) { Caps::putWith(s, caps_.cursorAddress, row - 1, column - 1); });
+}
+
+const std::string& CapabilityCache::columnAddress(int column) const {
+    return columnAddresses_[static_cast<std::size_t>(column - 1)].get(
+        [&](std::string& s) { Caps::putWith(s, caps_.columnAddress, column - 1); });
+}
+
+const std::string& CapabilityCache::carriageReturn() const {
+    return carriageReturn_.get([&](std::string& s) { Caps::put(s, caps_.carriageReturn); });
+}
+
+const std::string& CapabilityCache::cursorLeft() const {
+    return cursorLeft_.get([&](std::string& s) { Caps::put(s, caps_.cursorLeft); });
+}
+
+const std::string& CapabilityCache::cursorDown() const {
+    return cursorDown_.get([&](std::string& s) { Caps::put(s, caps_.cursorDown); });
+}
+
+const std::string& CapabilityCache::deleteCharacter() const {
+    return deleteCharacter_.get(
+        [&](std::string& s) { putOneOf(s, caps_.deleteCharacter, caps_.deleteCharacters); });
+}
+
+const std::string& CapabilityCache::insertCharacter() const {
+    return insertCharacter_.get(
+        [&](std::string& s) { putOneOf(s, caps_.insertCharacter, caps_.insertCharacters); });
 }
 
 }  // namespace tmorph

@@ -8,32 +8,50 @@
 
 namespace tmorph {
 
-// The renderer's most frequent capabilities, expanded once: every cursor
-// address of the 80 by 25 picture, every column address, and the one-step
-// moves and shifts. Weighing candidate moves then costs no terminfo calls.
-// A string is empty where the terminal lacks the capability.
+// The renderer's most frequent capabilities, each expanded the first time it
+// is asked for and kept: the cursor address of every cell of the 80 by 25
+// picture, every column address, and the one-step moves and shifts.
+// Weighing candidate moves then costs no terminfo calls, and nothing is
+// expanded (nor its padding paid) before it is needed. A string is empty
+// where the terminal lacks the capability.
 class CapabilityCache {
 public:
-    explicit CapabilityCache(const TerminalCapabilities& caps);
+    explicit CapabilityCache(const TerminalCapabilities& caps) : caps_(caps) {}
 
-    const std::string& cursorAddress(int row, int column) const {
-        return cursorAddresses_[(row - 1) * TextScreen::width + (column - 1)];
-    }
-    const std::string& columnAddress(int column) const { return columnAddresses_[column - 1]; }
-    const std::string& carriageReturn() const { return carriageReturn_; }
-    const std::string& cursorLeft() const { return cursorLeft_; }
-    const std::string& cursorDown() const { return cursorDown_; }
-    const std::string& deleteCharacter() const { return deleteCharacter_; }
-    const std::string& insertCharacter() const { return insertCharacter_; }
+    const std::string& cursorAddress(int row, int column) const;
+    const std::string& columnAddress(int column) const;
+    const std::string& carriageReturn() const;
+    const std::string& cursorLeft() const;
+    const std::string& cursorDown() const;
+    const std::string& deleteCharacter() const;
+    const std::string& insertCharacter() const;
 
 private:
-    std::array<std::string, TextScreen::height * TextScreen::width> cursorAddresses_;
-    std::array<std::string, TextScreen::width> columnAddresses_;
-    std::string carriageReturn_;
-    std::string cursorLeft_;
-    std::string cursorDown_;
-    std::string deleteCharacter_;
-    std::string insertCharacter_;
+    // One string, built by the first get().
+    class Lazy {
+    public:
+        template <typename Build>
+        const std::string& get(Build&& build) const {
+            if (!built_) {
+                build(value_);
+                built_ = true;
+            }
+            return value_;
+        }
+
+    private:
+        mutable std::string value_;
+        mutable bool built_ = false;
+    };
+
+    const TerminalCapabilities& caps_;
+    std::array<Lazy, TextScreen::height * TextScreen::width> cursorAddresses_;
+    std::array<Lazy, TextScreen::width> columnAddresses_;
+    Lazy carriageReturn_;
+    Lazy cursorLeft_;
+    Lazy cursorDown_;
+    Lazy deleteCharacter_;
+    Lazy insertCharacter_;
 };
 
 }  // namespace tmorph

@@ -3,21 +3,71 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <termios.h>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tmorph {
 
 namespace {
 
-// tputs writes through a character callback without a context argument.
-std::string* tputsTarget = nullptr;
+using Caps = TerminalCapabilities;
+using Member = std::variant<const char * Caps::*, bool Caps::*, int Caps::*>;
 
-int appendToTarget(int c) {
-    tputsTarget->push_back(static_cast<char>(c));
-    return c;
-}
+// Every capability the program uses: its terminfo name, where it goes, and
+// its value in the built-in description, which stands in for a terminal type
+// the database lacks. That description is the common ground of the
+// terminals that speak the xterm control sequences: 8 colours, back-colour
+// erase, automatic margins with the newline glitch, no padding. For a flag
+// a value means set; for a number it is the number.
+struct Capability {
+    const char* name;
+    Member member;
+    const char* builtIn;
+};
+
+constexpr Capability capabilities[] = {
+    {"cup", &Caps::cursorAddress, "\033[%i%p1%d;%p2%dH"},
+    {"csr", &Caps::changeScrollRegion, "\033[%i%p1%d;%p2%dr"},
+    {"civis", &Caps::cursorInvisible, "\033[?25l"},
+    {"cnorm", &Caps::cursorNormal, "\033[?25h"},
+    {"cvvis", &Caps::cursorVisible, nullptr},
+    {"sgr0", &Caps::exitAttributes, "\033(B\033[m"},
+    {"op", &Caps::originalPair, "\033[39;49m"},
+    {"setaf", &Caps::setForeground, "\033[3%p1%dm"},
+    {"setab", &Caps::setBackground, "\033[4%p1%dm"},
+    {"clear", &Caps::clearScreen, "\033[H\033[2J"},
+    {"ed", &Caps::clearToScreenEnd, "\033[J"},
+    {"el", &Caps::clearToLineEnd, "\033[K"},
+    {"ind", &Caps::scrollForward, "\n"},
+    {"indn", &Caps::scrollForwardBy, "\033[%p1%dS"},
+    {"cr", &Caps::carriageReturn, "\r"},
+    {"cud1", &Caps::cursorDown, "\n"},
+    {"cub1", &Caps::cursorLeft, "\b"},
+    {"hpa", &Caps::columnAddress, "\033[%i%p1%dG"},
+    {"dch1", &Caps::deleteCharacter, "\033[P"},
+    {"dch", &Caps::deleteCharacters, "\033[%p1%dP"},
+    {"ich1", &Caps::insertCharacter, nullptr},
+    {"ich", &Caps::insertCharacters, "\033[%p1%d@"},
+    {"rmam", &Caps::autowrapOff, "\033[?7l"},
+    {"smam", &Caps::autowrapOn, "\033[?7h"},
+    {"pad", &Caps::padCharacter, nullptr},
+    {"bce", &Caps::backColorErase, "yes"},
+    {"am", &Caps::autoRightMargin, "yes"},
+    {"xenl", &Caps::eatNewlineGlitch, "yes"},
+    {"xon", &Caps::xonXoff, nullptr},
+    {"npc", &Caps::noPadCharacter, nullptr},
+    {"colors", &Caps::colors, "8"},
+    {"lines", &Caps::entryRows, "24"},
+    {"cols", &Caps::entryColumns, "80"},
+    {"pb", &Caps::paddingBaudRate, nullptr},
+};
 
 const char* stringCapability(const char* name) {
     char* value = tigetstr(name);
@@ -25,65 +75,180 @@ const char* stringCapability(const char* name) {
     return value;
 }
 
-bool flagCapability(const char* name) { return tigetflag(name) > 0; }
+void readFromEntry(Caps& caps) {
+    for (const Capability& capability : capabilities) {
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(caps.*member)>;
+                if constexpr (std::is_same_v<Value, const char*>) {
+                    caps.*member = stringCapability(capability.name);
+                } else if constexpr (std::is_same_v<Value, bool>) {
+                    caps.*member = tigetflag(capability.name) > 0;
+                } else {
+                    caps.*member = tigetnum(capability.name);
+                }
+            },
+            capability.member);
+    }
+}
+
+void readBuiltIn(Caps& caps) {
+    for (const Capability& capability : capabilities) {
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(caps.*member)>;
+                if constexpr (std::is_same_v<Value, const char*>) {
+                    caps.*member = capability.builtIn;
+                } else if constexpr (std::is_same_v<Value, bool>) {
+                    caps.*member = capability.builtIn != nullptr;
+                } else {
+                    caps.*member =
+                        capability.builtIn != nullptr ? std::atoi(capability.builtIn) : -1;
+                }
+            },
+            capability.member);
+    }
+}
+
+enum class Lookup { found, noEntry, unusable };
 
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
-bool selectTerminal(const char* type, int fd) {
+Lookup selectTerminal(const std::string& type, int fd) {
     static std::vector<std::pair<std::string, TERMINAL*>> loaded;
-    const char* name = type != nullptr ? type : std::getenv("TERM");
-    const std::string key = name != nullptr ? name : "";
     for (const auto& [loadedName, terminal] : loaded) {
-        if (loadedName == key) {
+        if (loadedName == type) {
             set_curterm(terminal);
-            return true;
+            return Lookup::found;
         }
     }
     int status = 0;
-    if (setupterm(type, fd, &status) != OK) return false;
-    loaded.emplace_back(key, cur_term);
-    return true;
+    if (setupterm(type.c_str(), fd, &status) == OK) {
+        loaded.emplace_back(type, cur_term);
+        return Lookup::found;
+    }
+    // 0: no entry for the type; -1: no database at all. 1 is an entry that
+    // setupterm will not work with (a hardcopy terminal).
+    return status == 1 ? Lookup::unusable : Lookup::noEntry;
+}
+
+int bitsPerSecond(speed_t speed) {
+    static constexpr std::pair<speed_t, int> speeds[] = {
+        {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+        {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+        {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+        {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+    };
+    for (const auto& [code, bits] : speeds) {
+        if (code == speed) return bits;
+    }
+    return 0;
+}
+
+int outputSpeedOf(int fd) {
+    termios modes{};
+    if (tcgetattr(fd, &modes) != 0) return 0;
+    return bitsPerSecond(cfgetospeed(&modes));
+}
+
+// How the terminal loaded last wants its delays: the rule that tputs
+// applies. A delay is due where the entry has no xon and the line is at
+// least as fast as pb (any speed where pb is absent); a mandatory one ($<n/>)
+// always. It is sent as pad characters at the line's speed, or slept where
+// the terminal has none (npc).
+struct PaddingRule {
+    bool delaysDue = false;
+    bool sleeps = false;
+    char padCharacter = '\0';
+    int outputSpeed = 0;
+};
+
+PaddingRule padding;
+
+PaddingRule paddingFor(const Caps& caps) {
+    PaddingRule rule;
+    rule.outputSpeed = caps.outputSpeed;
+    rule.delaysDue = !caps.xonXoff && caps.outputSpeed > 0 &&
+                     (caps.paddingBaudRate <= 0 || caps.outputSpeed >= caps.paddingBaudRate);
+    rule.sleeps = caps.noPadCharacter;
+    if (caps.padCharacter != nullptr) rule.padCharacter = caps.padCharacter[0];
+    return rule;
+}
+
+// One character time is nine bits, as tputs counts.
+constexpr int bitsPerPadCharacter = 9;
+
+void delay(std::string& out, int tenthsOfMilliseconds) {
+    if (padding.sleeps) {
+        const long nanoseconds = tenthsOfMilliseconds * 100'000L;
+        timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
+        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
+        return;
+    }
+    const long milliseconds = tenthsOfMilliseconds / 10;
+    const long count = milliseconds * padding.outputSpeed / (bitsPerPadCharacter * 1000);
+    out.append(static_cast<std::size_t>(count), padding.padCharacter);
+}
+
+// A delay $<n>, $<n.m>, either followed by * (per line affected, here one)
+// and / (mandatory). Returns where it ends, or nullptr where the text is no
+// delay and goes out as it is.
+const char* readDelay(const char* at, int& tenths, bool& mandatory) {
+    if (at[0] != '$' || at[1] != '<') return nullptr;
+    const char* p = at + 2;
+    if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '.') return nullptr;
+    tenths = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) tenths = tenths * 10 + (*p++ - '0');
+    tenths *= 10;
+    if (*p == '.') {
+        ++p;
+        if (std::isdigit(static_cast<unsigned char>(*p))) tenths += *p - '0';
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    mandatory = false;
+    while (*p == '*' || *p == '/') mandatory = mandatory || *p++ == '/';
+    if (*p != '>') return nullptr;
+    return p + 1;
+}
+
+void expand(std::string& out, const char* capability) {
+    for (const char* p = capability; *p != '\0';) {
+        int tenths = 0;
+        bool mandatory = false;
+        if (const char* end = readDelay(p, tenths, mandatory)) {
+            if (tenths > 0 && (mandatory || padding.delaysDue)) delay(out, tenths);
+            p = end;
+        } else {
+            out.push_back(*p++);
+        }
+    }
 }
 
 }  // namespace
 
 std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::string& problem,
                                                                const char* type) {
-    if (!selectTerminal(type, fd)) {
-        const char* term = type != nullptr ? type : std::getenv("TERM");
-        problem = term == nullptr || *term == '\0'
-                      ? "TERM is not set"
-                      : "no terminfo entry for TERM=" + std::string(term);
+    const char* term = type != nullptr ? type : std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        problem = "TERM is not set";
         return std::nullopt;
     }
     TerminalCapabilities caps;
-    caps.name = termname();
-    caps.cursorAddress = stringCapability("cup");
-    caps.changeScrollRegion = stringCapability("csr");
-    caps.cursorInvisible = stringCapability("civis");
-    caps.cursorNormal = stringCapability("cnorm");
-    caps.exitAttributes = stringCapability("sgr0");
-    caps.setForeground = stringCapability("setaf");
-    caps.setBackground = stringCapability("setab");
-    caps.clearScreen = stringCapability("clear");
-    caps.scrollForward = stringCapability("ind");
-    caps.scrollForwardBy = stringCapability("indn");
-    caps.carriageReturn = stringCapability("cr");
-    caps.cursorDown = stringCapability("cud1");
-    caps.cursorLeft = stringCapability("cub1");
-    caps.columnAddress = stringCapability("hpa");
-    caps.deleteCharacter = stringCapability("dch1");
-    caps.deleteCharacters = stringCapability("dch");
-    caps.insertCharacter = stringCapability("ich1");
-    caps.insertCharacters = stringCapability("ich");
-    caps.autowrapOff = stringCapability("rmam");
-    caps.autowrapOn = stringCapability("smam");
-    caps.backColorErase = flagCapability("bce");
-    caps.autoRightMargin = flagCapability("am");
-    caps.eatNewlineGlitch = flagCapability("xenl");
-    caps.colors = tigetnum("colors");
-    caps.entryRows = tigetnum("lines");
-    caps.entryColumns = tigetnum("cols");
+    switch (selectTerminal(term, fd)) {
+        case Lookup::found:
+            readFromEntry(caps);
+            caps.name = termname();
+            break;
+        case Lookup::noEntry:
+            readBuiltIn(caps);
+            caps.builtIn = true;
+            caps.name = term;
+            break;
+        case Lookup::unusable:
+            problem = "no terminfo entry for TERM=" + std::string(term);
+            return std::nullopt;
+    }
+    caps.outputSpeed = outputSpeedOf(fd);
 
     std::vector<std::string> missing;
     if (caps.cursorAddress == nullptr) missing.push_back("cup");
@@ -93,14 +258,13 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
         if (missing.size() > 1) problem += " and " + missing.back();
         return std::nullopt;
     }
+    padding = paddingFor(caps);
     return caps;
 }
 
 void TerminalCapabilities::put(std::string& out, const char* capability) {
     if (capability == nullptr) return;
-    tputsTarget = &out;
-    tputs(capability, 1, appendToTarget);
-    tputsTarget = nullptr;
+    expand(out, capability);
 }
 
 void TerminalCapabilities::putWith(std::string& out, const char* capability, int first) {

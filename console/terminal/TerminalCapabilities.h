@@ -5,13 +5,16 @@
 
 namespace tmorph {
 
-// What the terminal at hand can do, read from its terminfo entry. Strings are
-// nullptr where the entry lacks the capability. Output always goes through
-// put() and putWith(), which let tputs handle padding.
+// What the terminal at hand can do, read from its terminfo entry, or from a
+// built-in description of an xterm-compatible terminal where the database
+// has no entry for the type. Strings are nullptr where the terminal lacks the
+// capability. Output always goes through put() and putWith(), which expand
+// the padding the way the terminal needs it.
 class TerminalCapabilities {
 public:
     // Reads the entry of the given terminal type (TERM when nullptr) for the
     // terminal on fd. On failure returns nothing and says why in problem.
+    // Like tputs, put() and putWith() then pad for the terminal loaded last.
     static std::optional<TerminalCapabilities> load(int fd, std::string& problem,
                                                     const char* type = nullptr);
 
@@ -20,14 +23,21 @@ public:
     static void putWith(std::string& out, const char* capability, int first, int second);
 
     const char* name = "";
+    bool builtIn = false;  // the database had no entry: the built-in description
+    int outputSpeed = 0;   // bits per second of fd's terminal, 0 where unknown
+
     const char* cursorAddress = nullptr;       // cup
     const char* changeScrollRegion = nullptr;  // csr
     const char* cursorInvisible = nullptr;     // civis
     const char* cursorNormal = nullptr;        // cnorm
+    const char* cursorVisible = nullptr;       // cvvis
     const char* exitAttributes = nullptr;      // sgr0
+    const char* originalPair = nullptr;        // op
     const char* setForeground = nullptr;       // setaf
     const char* setBackground = nullptr;       // setab
     const char* clearScreen = nullptr;         // clear
+    const char* clearToScreenEnd = nullptr;    // ed
+    const char* clearToLineEnd = nullptr;      // el
     const char* scrollForward = nullptr;       // ind
     const char* scrollForwardBy = nullptr;     // indn
     const char* carriageReturn = nullptr;      // cr
@@ -40,12 +50,16 @@ public:
     const char* insertCharacters = nullptr;    // ich
     const char* autowrapOff = nullptr;         // rmam
     const char* autowrapOn = nullptr;          // smam
+    const char* padCharacter = nullptr;        // pad
     bool backColorErase = false;               // bce
     bool autoRightMargin = false;              // am
     bool eatNewlineGlitch = false;             // xenl
+    bool xonXoff = false;                      // xon
+    bool noPadCharacter = false;               // npc
     int colors = 0;
-    int entryRows = 0;     // lines
-    int entryColumns = 0;  // cols
+    int entryRows = 0;        // lines
+    int entryColumns = 0;     // cols
+    int paddingBaudRate = 0;  // pb; 0 or less where absent
 };
 
 }  // namespace tmorph

@@ -22,10 +22,31 @@ constexpr int shortestShiftedSpan = 4;
 TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs)
     : caps_(caps), strings_(caps), glyphs_(glyphs) {
     Caps::put(attributes_, caps_.exitAttributes);
-    if (caps_.colors >= 8) {
+    if (setsColours()) {
         Caps::putWith(attributes_, caps_.setForeground, lightGrey);
         Caps::putWith(attributes_, caps_.setBackground, black);
     }
+}
+
+// Only what the terminal can undo is changed: colours where attributes or
+// the colour pair can be reset, the cursor hidden where it can be shown, and
+// autowrap turned off where it can be turned on.
+bool TerminalRenderer::setsColours() const {
+    return caps_.colors >= 8 && caps_.setForeground != nullptr && caps_.setBackground != nullptr &&
+           (caps_.exitAttributes != nullptr || caps_.originalPair != nullptr);
+}
+
+bool TerminalRenderer::hidesCursor() const {
+    return caps_.cursorInvisible != nullptr && cursorShowing() != nullptr;
+}
+
+bool TerminalRenderer::turnsAutowrapOff() const {
+    return caps_.autoRightMargin && !caps_.eatNewlineGlitch && caps_.autowrapOff != nullptr &&
+           caps_.autowrapOn != nullptr;
+}
+
+const char* TerminalRenderer::cursorShowing() const {
+    return caps_.cursorNormal != nullptr ? caps_.cursorNormal : caps_.cursorVisible;
 }
 
 void TerminalRenderer::setTerminalSize(int rows, int columns) {
@@ -65,17 +86,65 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
 void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     const int rows = std::max(rows_, 1);
     const int columns = std::max(columns_, 1);
-    Caps::putWith(out, caps_.changeScrollRegion, 0, rows - 1);
-    Caps::put(out, caps_.exitAttributes);
-    if (autowrapTurnedOff_) Caps::put(out, caps_.autowrapOn);
-    const int row = std::min(screen.cursorRow(), rows);
-    const int column = std::min({screen.cursorColumn(), TextScreen::width, columns});
-    Caps::putWith(out, caps_.cursorAddress, row - 1, column - 1);
-    Caps::put(out, caps_.cursorNormal);
+    GiveBack giveBack;
+    giveBack.rows = rows;
+    giveBack.cursorRow = std::min(screen.cursorRow(), rows);
+    giveBack.cursorColumn = std::min({screen.cursorColumn(), TextScreen::width, columns});
+    giveBack.autowrapOn = autowrapTurnedOff_;
+    giveBack.showCursor = !cursorShown_;
+    if (screen.finished() && setsColours() && canDraw())
+        giveBack.firstDefaultRow = firstRowLeftBlank(screen);
+    appendGiveBack(giveBack, out);
     autowrapTurnedOff_ = false;
     cursorShown_ = true;
     cursorKnown_ = false;
     fullRedrawNeeded_ = true;
+}
+
+// The rows from the end of the picture down that the model leaves blank,
+// where the next program's text will go.
+int TerminalRenderer::firstRowLeftBlank(const TextScreen& screen) {
+    auto blank = [&screen](int row) {
+        for (int column = 1; column <= TextScreen::width; ++column) {
+            if (screen.cell(row, column).code != Cell::blankCode) return false;
+        }
+        return true;
+    };
+    int row = TextScreen::height + 1;
+    while (row > TextScreen::windowBottom && blank(row - 1)) --row;
+    return row;
+}
+
+// Every way out gives the terminal back through this: the scroll region over
+// the whole terminal, attributes and autowrap reset, the rows below the
+// picture erased in the terminal's own colours at the end of the show, and
+// the cursor placed and shown.
+void TerminalRenderer::appendGiveBack(const GiveBack& giveBack, std::string& out) const {
+    Caps::putWith(out, caps_.changeScrollRegion, 0, giveBack.rows - 1);
+    if (caps_.exitAttributes != nullptr) {
+        Caps::put(out, caps_.exitAttributes);
+    } else {
+        Caps::put(out, caps_.originalPair);
+    }
+    if (giveBack.autowrapOn) Caps::put(out, caps_.autowrapOn);
+    const int firstDefaultRow = giveBack.firstDefaultRow;
+    bool cursorPlaced = false;
+    if (firstDefaultRow > 0 && firstDefaultRow <= giveBack.rows) {
+        if (caps_.clearToScreenEnd != nullptr) {
+            Caps::putWith(out, caps_.cursorAddress, firstDefaultRow - 1, 0);
+            Caps::put(out, caps_.clearToScreenEnd);
+            cursorPlaced = giveBack.cursorRow == firstDefaultRow && giveBack.cursorColumn == 1;
+        } else if (caps_.clearToLineEnd != nullptr) {
+            for (int row = firstDefaultRow; row <= giveBack.rows; ++row) {
+                Caps::putWith(out, caps_.cursorAddress, row - 1, 0);
+                Caps::put(out, caps_.clearToLineEnd);
+            }
+        }
+    }
+    if (!cursorPlaced) {
+        Caps::putWith(out, caps_.cursorAddress, giveBack.cursorRow - 1, giveBack.cursorColumn - 1);
+    }
+    if (giveBack.showCursor) Caps::put(out, cursorShowing());
 }
 
 bool TerminalRenderer::isBottomRightCell(int row, int column) const {
@@ -83,12 +152,12 @@ bool TerminalRenderer::isBottomRightCell(int row, int column) const {
 }
 
 void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
-    if (!screen.cursorVisible() && caps_.cursorInvisible != nullptr) {
+    if (!screen.cursorVisible() && hidesCursor()) {
         Caps::put(out, caps_.cursorInvisible);
         cursorShown_ = false;
     }
     out += attributes_;
-    if (caps_.autoRightMargin && !caps_.eatNewlineGlitch && caps_.autowrapOff != nullptr) {
+    if (turnsAutowrapOff()) {
         Caps::put(out, caps_.autowrapOff);
         autowrapTurnedOff_ = true;
     }
@@ -302,28 +371,31 @@ void TerminalRenderer::moveTo(int row, int column, std::string& out) {
 
 void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {
     const bool visible = screen.cursorVisible();
-    if (visible || caps_.cursorInvisible == nullptr) {
+    if (visible || !hidesCursor()) {
         const int row = std::min(screen.cursorRow(), drawnRows());
         const int column = std::min(screen.cursorColumn(), TextScreen::width);
         moveTo(row, column, out);
     }
     if (visible && !cursorShown_) {
-        Caps::put(out, caps_.cursorNormal);
+        Caps::put(out, cursorShowing());
         cursorShown_ = true;
-    } else if (!visible && cursorShown_ && caps_.cursorInvisible != nullptr) {
+    } else if (!visible && cursorShown_ && hidesCursor()) {
         Caps::put(out, caps_.cursorInvisible);
         cursorShown_ = false;
     }
 }
 
+// Built ahead for a fatal signal, which may come at any moment: autowrap and
+// the cursor as though both had been changed, the cursor on the last row.
 void TerminalRenderer::buildEmergencyRestore() {
+    GiveBack giveBack;
+    giveBack.rows = std::max(rows_, 1);
+    giveBack.cursorRow = giveBack.rows;
+    giveBack.cursorColumn = 1;
+    giveBack.autowrapOn = turnsAutowrapOff();
+    giveBack.showCursor = true;
     emergencyRestore_.clear();
-    const int rows = std::max(rows_, 1);
-    Caps::putWith(emergencyRestore_, caps_.changeScrollRegion, 0, rows - 1);
-    Caps::put(emergencyRestore_, caps_.exitAttributes);
-    Caps::put(emergencyRestore_, caps_.autowrapOn);
-    Caps::putWith(emergencyRestore_, caps_.cursorAddress, rows - 1, 0);
-    Caps::put(emergencyRestore_, caps_.cursorNormal);
+    appendGiveBack(giveBack, emergencyRestore_);
 }
 
 }  // namespace tmorph

@@ -38,11 +38,15 @@ public:
 
     // Appends what gives the terminal back: the scroll region reset to the
     // whole terminal, attributes reset, the cursor at the screen's cursor and
-    // shown. After this the renderer redraws everything on its next present().
+    // shown. Once the screen has finished, the blank rows below the picture
+    // are left in the terminal's own colours, so that the cursor standing
+    // there shows on any background. After this the renderer redraws
+    // everything on its next present().
     void restore(const TextScreen& screen, std::string& out);
 
     // The same without a screen to consult, built in advance for paths that
-    // may not allocate (a fatal signal): the cursor goes to the last row.
+    // may not allocate (a fatal signal), whole whatever its length: the
+    // cursor goes to the last row.
     const std::string& emergencyRestore() const { return emergencyRestore_; }
 
 private:
@@ -51,6 +55,23 @@ private:
         bool known = false;  // drawn by us, in our colours
     };
     using ShownRow = std::array<ShownCell, TextScreen::width>;
+
+    // How the terminal is given back; see appendGiveBack().
+    struct GiveBack {
+        int rows = 1;
+        int cursorRow = 1;
+        int cursorColumn = 1;
+        bool autowrapOn = false;
+        bool showCursor = true;
+        int firstDefaultRow = 0;  // erase from this row down; 0: erase nothing
+    };
+
+    bool setsColours() const;
+    bool hidesCursor() const;
+    bool turnsAutowrapOff() const;
+    const char* cursorShowing() const;
+    static int firstRowLeftBlank(const TextScreen& screen);
+    void appendGiveBack(const GiveBack& giveBack, std::string& out) const;
 
     int drawnRows() const { return rows_ >= TextScreen::height ? TextScreen::height : minimumRows; }
     bool isBottomRightCell(int row, int column) const;
