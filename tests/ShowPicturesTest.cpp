@@ -407,7 +407,8 @@ TEST(SvgPicture, RefusesCellsThatAreNotLightGreyOnBlack) {
     ScreenPicture picture = greyOnBlack(2, 3);
     picture.cell(2, 3).background = Colour::palette(4);
     EXPECT_THROW(SvgPicture::of(picture, "blue cell"), std::invalid_argument);
-    picture.cell(2, 3) = ScreenPicture::Cell{U'x'};  // the terminal's default colours
+    picture.cell(2, 3) = ScreenPicture::Cell{};  // the terminal's default colours
+    picture.cell(2, 3).character = U'x';
     EXPECT_THROW(SvgPicture::of(picture, "default colours"), std::invalid_argument);
 }
 
