@@ -1,0 +1,201 @@
+// Reading the terminal's description: padding by the rule tputs applies, at
+// the real speed of the terminal; the built-in description for a type the
+// database lacks; and the types that are turned away.
+#include "console/terminal/TerminalCapabilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "testkit/AwkwardTerminalTypes.h"
+#include "testkit/CompiledTerminfo.h"
+
+namespace tmorph {
+namespace {
+
+using harness::CompiledTerminfo;
+
+constexpr const char* paddedTypes =
+    "tmorph-pad|padding due, cup=\\E[%i%p1%d;%p2%dH$<5>, csr=\\E[%i%p1%d;%p2%dr,\n"
+    "tmorph-pad-xon|flow control, xon, use=tmorph-pad,\n"
+    "tmorph-pad-pb|padding from 9600 bit/s on, pb#9600, use=tmorph-pad,\n"
+    "tmorph-pad-mandatory|a delay flow control cannot make up for, xon,"
+    " cup=\\E[%i%p1%d;%p2%dH$<5/>, use=tmorph-pad,\n"
+    "tmorph-pad-char|a pad character of its own, pad=\\177, use=tmorph-pad,\n"
+    "tmorph-pad-npc|no pad character, npc, use=tmorph-pad,\n"
+    "tmorph-pad-tenths|a delay per line in tenths, cup=\\E[%i%p1%d;%p2%dH$<2.5*>,"
+    " use=tmorph-pad,\n";
+
+// A pseudo-terminal whose line runs at the given speed; the capabilities are
+// read for its slave side, as the program reads them for its standard output.
+class LineAtSpeed {
+public:
+    explicit LineAtSpeed(speed_t speed) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        termios modes{};
+        if (slave_ < 0 || tcgetattr(slave_, &modes) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        cfsetospeed(&modes, speed);
+        cfsetispeed(&modes, speed);
+        tcsetattr(slave_, TCSANOW, &modes);
+    }
+    ~LineAtSpeed() {
+        close(slave_);
+        close(master_);
+    }
+    LineAtSpeed(const LineAtSpeed&) = delete;
+    LineAtSpeed& operator=(const LineAtSpeed&) = delete;
+
+    int fd() const { return slave_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// The test types, and while a test runs, a terminfo lookup that finds them
+// first (and, where the test asks, nothing else).
+class CapabilitiesFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        types_ = new CompiledTerminfo(std::string(paddedTypes) +
+                                      std::string(harness::awkwardTerminalTypes));
+        empty_ = new CompiledTerminfo("");
+    }
+    static void TearDownTestSuite() {
+        delete types_;
+        delete empty_;
+    }
+    void SetUp() override { setenv("TERMINFO", types_->directory().c_str(), 1); }
+    void TearDown() override {
+        unsetenv("TERMINFO");
+        unsetenv("TERMINFO_DIRS");
+    }
+    static void lookOnlyInAnEmptyDatabase() {
+        setenv("TERMINFO", empty_->directory().c_str(), 1);
+        setenv("TERMINFO_DIRS", empty_->directory().c_str(), 1);
+    }
+
+    static CompiledTerminfo* types_;
+    static CompiledTerminfo* empty_;
+};
+
+CompiledTerminfo* CapabilitiesFixture::types_ = nullptr;
+CompiledTerminfo* CapabilitiesFixture::empty_ = nullptr;
+
+struct PaddingCase {
+    const char* type;
+    speed_t speed;
+    std::size_t padCount;
+    char pad;
+
+    friend std::ostream& operator<<(std::ostream& out, const PaddingCase& c) {
+        return out << c.type << " at speed code " << c.speed;
+    }
+};
+
+class Padding : public CapabilitiesFixture, public ::testing::WithParamInterface<PaddingCase> {};
+
+// A 5 ms delay at 38,400 bit/s is 21 characters of nine bits.
+TEST_P(Padding, IsSentOnlyWhereDueAsTheLineSpeedNeedsIt) {
+    const PaddingCase& c = GetParam();
+    const LineAtSpeed line(c.speed);
+    std::string problem;
+    const std::optional<TerminalCapabilities> caps =
+        TerminalCapabilities::load(line.fd(), problem, c.type);
+    ASSERT_TRUE(caps) << problem;
+    std::string out;
+    TerminalCapabilities::putWith(out, caps->cursorAddress, 2, 3);
+    EXPECT_EQ(out, "\x1b[3;4H" + std::string(c.padCount, c.pad));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, Padding,
+                         ::testing::Values(PaddingCase{"tmorph-pad", B38400, 21, '\0'},
+                                           PaddingCase{"tmorph-pad", B9600, 5, '\0'},
+                                           PaddingCase{"tmorph-pad-xon", B38400, 0, '\0'},
+                                           PaddingCase{"tmorph-pad-pb", B4800, 0, '\0'},
+                                           PaddingCase{"tmorph-pad-pb", B19200, 10, '\0'},
+                                           PaddingCase{"tmorph-pad-mandatory", B38400, 21, '\0'},
+                                           PaddingCase{"tmorph-pad-char", B38400, 21, '\x7f'},
+                                           PaddingCase{"tmorph-pad-npc", B38400, 0, '\0'},
+                                           PaddingCase{"tmorph-pad-tenths", B38400, 8, '\0'},
+                                           PaddingCase{"vt100", B38400, 0, '\0'}),
+                         [](const ::testing::TestParamInfo<PaddingCase>& info) {
+                             std::string name = info.param.type;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name + "_" + std::to_string(info.index);
+                         });
+
+TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) {
+    lookOnlyInAnEmptyDatabase();
+    const LineAtSpeed line(B38400);
+    for (const char* type : {"xterm-kitty", "wezterm", "xterm-ghostty"}) {
+        std::string problem;
+        const std::optional<TerminalCapabilities> caps =
+            TerminalCapabilities::load(line.fd(), problem, type);
+        ASSERT_TRUE(caps) << type << ": " << problem;
+        EXPECT_TRUE(caps->builtIn) << type;
+        std::string out;
+        TerminalCapabilities::putWith(out, caps->cursorAddress, 23, 0);
+        TerminalCapabilities::putWith(out, caps->changeScrollRegion, 0, 23);
+        TerminalCapabilities::putWith(out, caps->setBackground, 0);
+        EXPECT_EQ(out, "\x1b[24;1H\x1b[1;24r\x1b[40m") << type;
+        EXPECT_EQ(caps->colors, 8);
+        EXPECT_TRUE(caps->backColorErase && caps->autoRightMargin && caps->eatNewlineGlitch);
+    }
+}
+
+TEST_F(CapabilitiesFixture, TypeTheDatabaseHasIsReadFromItsEntry) {
+    const LineAtSpeed line(B38400);
+    std::string problem;
+    const std::optional<TerminalCapabilities> caps =
+        TerminalCapabilities::load(line.fd(), problem, "xterm-256color");
+    ASSERT_TRUE(caps) << problem;
+    EXPECT_FALSE(caps->builtIn);
+    EXPECT_EQ(caps->colors, 256);
+    EXPECT_STREQ(caps->cursorNormal, "\x1b[?12l\x1b[?25h");
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* type;
+    const char* problem;
+
+    friend std::ostream& operator<<(std::ostream& out, const RefusedCase& c) {
+        return out << c.name;
+    }
+};
+
+class Refused : public CapabilitiesFixture, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, TypeIsTurnedAwayWithItsReason) {
+    const LineAtSpeed line(B38400);
+    std::string problem;
+    EXPECT_FALSE(TerminalCapabilities::load(line.fd(), problem, GetParam().type));
+    EXPECT_EQ(problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Refused,
+    ::testing::Values(RefusedCase{"Empty", "", "TERM is not set"},
+                      RefusedCase{"Dumb", "dumb", "TERM=dumb lacks cup and csr"},
+                      RefusedCase{"NoScrollRegion", "tmorph-no-csr",
+                                  "TERM=tmorph-no-csr lacks csr"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tmorph
