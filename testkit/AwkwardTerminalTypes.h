@@ -10,8 +10,10 @@ namespace tmorph::harness {
 inline constexpr std::string_view awkwardTerminalTypes =
     // The cursor can be hidden, but nothing shows it again.
     "tmorph-no-cnorm|civis without cnorm or cvvis, cnorm@, cvvis@, use=xterm-256color,\n"
-    // Only the very visible cursor shows it again.
-    "tmorph-cvvis-only|civis and cvvis without cnorm, cnorm@, use=xterm-256color,\n"
+    // Only the very visible cursor shows it again (one mode: the test
+    // emulator takes only the first of several private modes).
+    "tmorph-cvvis-only|civis and cvvis without cnorm, cnorm@, cvvis=\\E[?25h,"
+    " use=xterm-256color,\n"
     // Automatic margins without the newline glitch, as on teraterm.
     "tmorph-am-no-xenl|am without xenl, xenl@, use=xterm-256color,\n"
     // The same, and autowrap can be turned off but not on again.

@@ -1,0 +1,201 @@
+// The whole show on terminal types that the database lacks or that tell the
+// program less than it would like: what the user sees during the show and
+// after it, through a terminal emulator.
+#include <csignal>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "testkit/AwkwardTerminalTypes.h"
+#include "testkit/CompiledTerminfo.h"
+#include "testkit/ProgramPaths.h"
+#include "testkit/ReferenceShow.h"
+#include "testkit/ShowChecks.h"
+#include "testkit/ShowSession.h"
+#include "testkit/TemporaryDirectory.h"
+#include "testkit/TerminalPeer.h"
+
+namespace tmorph::harness {
+namespace {
+
+constexpr PseudoTerminal::Size standardSize{25, 80};
+// At this pause the show's cursor stands after "Processor type :".
+constexpr int processorTypePause = 9;
+
+ProgramLaunch steppedShowOn(const std::string& term, const CompiledTerminfo& database,
+                            const char* program = paths::steppedProgram) {
+    ProgramLaunch launch = ProgramLaunch::of(program);
+    launch.term = term;
+    launch.extraEnvironment = database.environment();
+    return launch;
+}
+
+// The same cells as the undisturbed show at the pause, whatever the cursor
+// and the colours.
+::testing::AssertionResult showsTheTextOfPause(int pause, const ScreenPicture& picture) {
+    const ScreenPicture& expected = ReferenceShow::standard().atPause(pause);
+    for (int row = 1; row <= ReferenceShow::rows; ++row) {
+        if (picture.rowText(row) != expected.rowText(row)) {
+            return ::testing::AssertionFailure()
+                   << "row " << row << " differs at pause " << pause << "\nexpected:\n"
+                   << expected.dump() << "shown:\n"
+                   << picture.dump();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool inDefaultColours(const ScreenPicture& picture) {
+    for (int row = 1; row <= picture.rows(); ++row) {
+        for (int column = 1; column <= picture.columns(); ++column) {
+            const ScreenPicture::Cell& cell = picture.cell(row, column);
+            if (cell.foreground != ScreenPicture::Colour::terminalDefault() ||
+                cell.background != ScreenPicture::Colour::terminalDefault()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Writes a line of 85 characters at row 1 as the next program would: with
+// autowrap on, the last five land at the start of row 2.
+::testing::AssertionResult wrapsALongLine(ShowSession& session, const TerminalPeer& peer) {
+    session.refresh();
+    peer.write("\x1b[1;1H" + std::string(85, 'Z'));
+    session.terminal().readOutput(PseudoTerminal::pauseTimeout);
+    session.refresh();
+    const ScreenPicture picture = session.screen().picture();
+    if (picture.rowText(2).starts_with("ZZZZZ")) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a line of 85 characters did not wrap:\n"
+                                         << picture.dump();
+}
+
+class BuiltInDescription : public ::testing::TestWithParam<const char*> {};
+
+// A host whose database has no entry for the type, as when logging in from a
+// terminal that the host does not know: every pause and the end as on a
+// known xterm, and the terminal given back whole.
+TEST_P(BuiltInDescription, RunsTheWholeShowAsOnAKnownXterm) {
+    const CompiledTerminfo empty("");
+    ShowSession session(steppedShowOn(GetParam(), empty), standardSize);
+    std::optional<TerminalPeer> peer;
+    for (int pause = 1; pause <= ReferenceShow::standard().pauses(); ++pause) {
+        ASSERT_TRUE(session.awaitPause()) << "the show ended before pause " << pause;
+        if (!peer) peer.emplace(session.terminal().pid());
+        EXPECT_TRUE(showsPause(pause, session.screen().picture()));
+        session.resume();
+    }
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_TRUE(showsFinalPicture(picture));
+    EXPECT_TRUE(showsFinalColours(picture));
+    EXPECT_TRUE(scrollsTheWholeScreen(session, *peer));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnknownTypes, BuiltInDescription,
+                         ::testing::Values("xterm-kitty", "wezterm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(TerminalTypes, EntryWithoutAScrollRegionIsStillRefused) {
+    const CompiledTerminfo database{std::string(awkwardTerminalTypes)};
+    const TemporaryDirectory directory;
+    ProgramLaunch launch = steppedShowOn("tmorph-no-csr", database);
+    launch.standardErrorFile = directory.file("stderr").string();
+    ShowSession session(launch, standardSize, PseudoTerminal::Stepping::off);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+    const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
+    EXPECT_NE(errors.find("TERM=tmorph-no-csr lacks csr"), std::string::npos) << errors;
+    EXPECT_EQ(session.terminal().outputBytes(), 0u);
+}
+
+// What each awkward type must show at the processor type pause and leave
+// behind after the end.
+struct AwkwardCase {
+    const char* type;
+    bool cursorHiddenDuringTheShow;
+    bool coloursSet;
+    bool wrapChecked;  // autowrap must be on after the end
+
+    friend std::ostream& operator<<(std::ostream& out, const AwkwardCase& c) {
+        return out << c.type;
+    }
+};
+
+class AwkwardType : public ::testing::TestWithParam<AwkwardCase> {};
+
+TEST_P(AwkwardType, ChangesOnlyWhatItCanGiveBack) {
+    const AwkwardCase& c = GetParam();
+    const CompiledTerminfo database{std::string(awkwardTerminalTypes)};
+    ShowSession session(steppedShowOn(c.type, database), standardSize);
+    stepToPause(session, processorTypePause);
+    const TerminalPeer peer(session.terminal().pid());
+    const ScreenPicture atPause = session.screen().picture();
+    EXPECT_TRUE(showsTheTextOfPause(processorTypePause, atPause));
+    EXPECT_EQ(atPause.cursorVisible, !c.cursorHiddenDuringTheShow) << atPause;
+    if (c.coloursSet) {
+        EXPECT_EQ(atPause.cell(1, 1).background, ScreenPicture::Colour::palette(0)) << atPause;
+    } else {
+        EXPECT_TRUE(inDefaultColours(atPause)) << "colours set that nothing resets\n" << atPause;
+    }
+    session.resume();
+
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_TRUE(showsFinalPicture(picture));
+    if (c.coloursSet) {
+        EXPECT_TRUE(showsFinalColours(picture));
+    }
+    EXPECT_TRUE(scrollsTheWholeScreen(session, peer));
+    if (c.wrapChecked) {
+        EXPECT_TRUE(wrapsALongLine(session, peer));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AwkwardType,
+                         ::testing::Values(AwkwardCase{"tmorph-no-cnorm", false, true, false},
+                                           AwkwardCase{"tmorph-cvvis-only", true, true, false},
+                                           AwkwardCase{"tmorph-am-no-xenl", true, true, true},
+                                           AwkwardCase{"tmorph-no-smam", true, true, true},
+                                           AwkwardCase{"tmorph-no-sgr0", true, false, false},
+                                           AwkwardCase{"tmorph-op-only", true, true, false},
+                                           AwkwardCase{"tmorph-npc", true, true, false}),
+                         [](const ::testing::TestParamInfo<AwkwardCase>& info) {
+                             std::string name = info.param.type;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+// A fault gives the terminal back with a restore built ahead of time: it
+// must hold the whole show-cursor string, however long.
+TEST(TerminalTypes, FaultWithALongShowCursorStringStillShowsTheCursor) {
+    const CompiledTerminfo database{std::string(awkwardTerminalTypes)};
+    ProgramLaunch launch =
+        ProgramLaunch::shellScript("ulimit -c 0; exec \"$0\"", paths::steppedProgram);
+    launch.term = "tmorph-long-cnorm";
+    launch.extraEnvironment = database.environment();
+    ShowSession session(launch, standardSize);
+    stepToPause(session, processorTypePause);
+    const TerminalPeer peer(session.terminal().pid());
+    ASSERT_FALSE(session.screen().picture().cursorVisible);
+
+    session.terminal().sendSignal(SIGSEGV);
+    const WaitStatus status = session.waitForExit();
+    EXPECT_TRUE(status.signalled() && status.signal() == SIGSEGV) << status;
+    EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().dump();
+    EXPECT_TRUE(peer.echoes());
+    EXPECT_TRUE(scrollsTheWholeScreen(session, peer));
+}
+
+}  // namespace
+}  // namespace tmorph::harness
