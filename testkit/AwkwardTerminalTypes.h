@@ -22,13 +22,18 @@ inline constexpr std::string_view awkwardTerminalTypes =
     "tmorph-no-sgr0|colours without sgr0 or op, sgr0@, op@, sgr@, use=xterm-256color,\n"
     // Colours that only the original pair resets.
     "tmorph-op-only|colours reset by op alone, sgr0@, sgr@, use=xterm-256color,\n"
-    // A show-cursor string longer than any fixed buffer one might choose.
-    "tmorph-long-cnorm|cnorm of 300 bytes, "
-    "cnorm=\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?"
-    "25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?"
-    "25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?"
-    "25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?"
-    "25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h\\E[?25h, use=xterm-256color,\n"
+    // A show-cursor string longer than any fixed buffer one might choose,
+    // which shows the cursor only with its last bytes.
+    "tmorph-long-cnorm|cnorm of 300 bytes that shows the cursor only at its end, cnorm="
+    "\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?"
+    "12l"
+    "\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?"
+    "12l"
+    "\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?"
+    "12l"
+    "\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?12l\\E[?"
+    "12l"
+    "\\E[?25h, use=xterm-256color,\n"
     // No pad character, no flow control, and a delay after every cursor address.
     "tmorph-npc|npc and a padded cup, npc, cup=\\E[%i%p1%d;%p2%dH$<1>, use=xterm-256color,\n"
     // Cursor addressing without a scroll region.

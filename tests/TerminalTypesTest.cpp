@@ -176,13 +176,23 @@ INSTANTIATE_TEST_SUITE_P(Types, AwkwardType,
                              return name;
                          });
 
+struct FaultCase {
+    const char* type;
+    bool wrapChecked;  // autowrap, turned off while drawing, must be on again
+
+    friend std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.type; }
+};
+
+class FaultOnAwkwardType : public ::testing::TestWithParam<FaultCase> {};
+
 // A fault gives the terminal back with a restore built ahead of time: it
-// must hold the whole show-cursor string, however long.
-TEST(TerminalTypes, FaultWithALongShowCursorStringStillShowsTheCursor) {
+// must hold the whole show-cursor string, however long, and turn autowrap
+// back on where drawing turned it off.
+TEST_P(FaultOnAwkwardType, GivesTheTerminalBackWhole) {
     const CompiledTerminfo database{std::string(awkwardTerminalTypes)};
     ProgramLaunch launch =
         ProgramLaunch::shellScript("ulimit -c 0; exec \"$0\"", paths::steppedProgram);
-    launch.term = "tmorph-long-cnorm";
+    launch.term = GetParam().type;
     launch.extraEnvironment = database.environment();
     ShowSession session(launch, standardSize);
     stepToPause(session, processorTypePause);
@@ -195,7 +205,21 @@ TEST(TerminalTypes, FaultWithALongShowCursorStringStillShowsTheCursor) {
     EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().dump();
     EXPECT_TRUE(peer.echoes());
     EXPECT_TRUE(scrollsTheWholeScreen(session, peer));
+    if (GetParam().wrapChecked) {
+        EXPECT_TRUE(wrapsALongLine(session, peer));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, FaultOnAwkwardType,
+                         ::testing::Values(FaultCase{"tmorph-long-cnorm", false},
+                                           FaultCase{"tmorph-am-no-xenl", true}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = info.param.type;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tmorph::harness
