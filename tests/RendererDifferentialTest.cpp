@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include "console/terminal/GlyphEncoder.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalRenderer.h"
+#include "testkit/AwkwardTerminalTypes.h"
+#include "testkit/CompiledTerminfo.h"
 #include "testkit/EmulatedScreen.h"
 #include "testkit/ModelPicture.h"
 
@@ -148,10 +151,29 @@ std::ostream& operator<<(std::ostream& out, const TerminalKind& kind) {
 
 class RendererAgainstEmulator : public testing::TestWithParam<TerminalKind> {
 protected:
+    // The awkward types are looked up first, the system's database after.
+    static void SetUpTestSuite() {
+        awkwardTypes_ = new harness::CompiledTerminfo(std::string(harness::awkwardTerminalTypes));
+    }
+    static void TearDownTestSuite() { delete awkwardTypes_; }
+
     void SetUp() override {
+        setenv("TERMINFO", awkwardTypes_->directory().c_str(), 1);
         std::string problem;
         caps_ = TerminalCapabilities::load(1, problem, GetParam().type);
+        unsetenv("TERMINFO");
         ASSERT_TRUE(caps_) << problem;
+    }
+
+    // What the renderer can undo, it does: colours set only where they can
+    // be reset, the cursor hidden only where it can be shown again.
+    bool coloursSet() const {
+        return caps_->colors >= 8 &&
+               (caps_->exitAttributes != nullptr || caps_->originalPair != nullptr);
+    }
+    bool cursorHidden() const {
+        return caps_->cursorInvisible != nullptr &&
+               (caps_->cursorNormal != nullptr || caps_->cursorVisible != nullptr);
     }
 
     // Runs the operations from a cleared screen; the description of the first
@@ -170,8 +192,8 @@ protected:
             emulator.feed(out);
             const int drawnRows = std::min(rows, TextScreen::height);
             auto problem = ModelPicture::firstDifference(screen, emulator, drawnRows,
-                                                         caps_->colors >= 8 ? drawnRows : 0);
-            if (!problem && caps_->cursorInvisible != nullptr && emulator.cursorVisible()) {
+                                                         coloursSet() ? drawnRows : 0);
+            if (!problem && cursorHidden() && emulator.cursorVisible()) {
                 problem = "the cursor is visible";
             }
             if (problem) return "after operation " + std::to_string(index) + ": " + *problem;
@@ -204,7 +226,10 @@ protected:
     }
 
     std::optional<TerminalCapabilities> caps_;
+    static harness::CompiledTerminfo* awkwardTypes_;
 };
+
+harness::CompiledTerminfo* RendererAgainstEmulator::awkwardTypes_ = nullptr;
 
 constexpr unsigned firstSeed = 20261222;
 constexpr int seedsPerTerminal = 40;
@@ -227,21 +252,23 @@ TEST_P(RendererAgainstEmulator, EveryFlushShowsTheModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RendererAgainstEmulator,
-                         testing::Values(TerminalKind{"xterm-256color", 25},
-                                         TerminalKind{"xterm-256color", 24},
-                                         TerminalKind{"xterm-256color", 40, 100},
-                                         TerminalKind{"screen", 25},
-                                         TerminalKind{"tmux-256color", 24},
-                                         TerminalKind{"linux", 25}, TerminalKind{"vt100", 24}),
-                         [](const testing::TestParamInfo<TerminalKind>& info) {
-                             std::string name = info.param.type;
-                             for (char& c : name) {
-                                 if (c == '-') c = '_';
-                             }
-                             return name + "_" + std::to_string(info.param.columns) + "x" +
-                                    std::to_string(info.param.rows);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RendererAgainstEmulator,
+    testing::Values(TerminalKind{"xterm-256color", 25}, TerminalKind{"xterm-256color", 24},
+                    TerminalKind{"xterm-256color", 40, 100}, TerminalKind{"screen", 25},
+                    TerminalKind{"tmux-256color", 24}, TerminalKind{"linux", 25},
+                    TerminalKind{"vt100", 24}, TerminalKind{"tmorph-no-cnorm", 25},
+                    TerminalKind{"tmorph-no-sgr0", 25}, TerminalKind{"tmorph-am-no-xenl", 25},
+                    // No entry: the built-in description.
+                    TerminalKind{"tmorph-unknown-type", 25}),
+    [](const testing::TestParamInfo<TerminalKind>& info) {
+        std::string name = info.param.type;
+        for (char& c : name) {
+            if (c == '-') c = '_';
+        }
+        return name + "_" + std::to_string(info.param.columns) + "x" +
+               std::to_string(info.param.rows);
+    });
 
 }  // namespace
 }  // namespace tmorph
