@@ -46,8 +46,10 @@ constexpr int terminalRows = TextScreen::height;
 constexpr int terminalColumns = TextScreen::width;
 constexpr const char* rendererTerminalType = "xterm-256color";
 constexpr double bytesGoal = 0.6;
-// endwin blanks the last row in the terminal's default colours.
+// endwin blanks the last row in the terminal's default colours; tmorph's end
+// leaves the row above it so too.
 constexpr int colouredRows = TextScreen::windowBottom;
+constexpr int colouredRowsAtTheEnd = TextScreen::windowBottom - 1;
 constexpr int exitPictureDiffers = 1;
 constexpr int exitFailed = 2;
 
@@ -143,7 +145,8 @@ private:
     void check(Side side, Phase phase) {
         if (firstMismatch_) return;
         const auto difference = harness::ModelPicture::firstDifference(
-            screen_, sides_[side].emulator, TextScreen::height, colouredRows);
+            screen_, sides_[side].emulator, TextScreen::height,
+            screen_.finished() ? colouredRowsAtTheEnd : colouredRows);
         if (!difference) return;
         firstMismatch_ = std::string(sideNames[side]) + ", flush " + std::to_string(flushes_) +
                          " (" + std::string(ShowPhaseTracker::names[phase]) + "): " + *difference;

@@ -164,6 +164,7 @@ struct PaddingRule {
 };
 
 PaddingRule padding;
+int buildingAhead = 0;
 
 PaddingRule paddingFor(const Caps& caps) {
     PaddingRule rule;
@@ -180,6 +181,7 @@ constexpr int bitsPerPadCharacter = 9;
 
 void delay(std::string& out, int tenthsOfMilliseconds) {
     if (padding.sleeps) {
+        if (buildingAhead > 0) return;
         const long nanoseconds = tenthsOfMilliseconds * 100'000L;
         timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
         while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
@@ -261,6 +263,10 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
     padding = paddingFor(caps);
     return caps;
 }
+
+TerminalCapabilities::BuildingAhead::BuildingAhead() { ++buildingAhead; }
+
+TerminalCapabilities::BuildingAhead::~BuildingAhead() { --buildingAhead; }
 
 void TerminalCapabilities::put(std::string& out, const char* capability) {
     if (capability == nullptr) return;

@@ -18,6 +18,16 @@ public:
     static std::optional<TerminalCapabilities> load(int fd, std::string& problem,
                                                     const char* type = nullptr);
 
+    // While one lives, delays that would be slept (npc) are left out: for
+    // strings built ahead and sent later from where nothing may wait.
+    class BuildingAhead {
+    public:
+        BuildingAhead();
+        ~BuildingAhead();
+        BuildingAhead(const BuildingAhead&) = delete;
+        BuildingAhead& operator=(const BuildingAhead&) = delete;
+    };
+
     static void put(std::string& out, const char* capability);
     static void putWith(std::string& out, const char* capability, int first);
     static void putWith(std::string& out, const char* capability, int first, int second);

@@ -394,6 +394,7 @@ void TerminalRenderer::buildEmergencyRestore() {
     giveBack.cursorColumn = 1;
     giveBack.autowrapOn = turnsAutowrapOff();
     giveBack.showCursor = true;
+    const TerminalCapabilities::BuildingAhead ahead;
     emergencyRestore_.clear();
     appendGiveBack(giveBack, emergencyRestore_);
 }
