@@ -24,4 +24,10 @@ std::vector<std::string> CompiledTerminfo::environment() const {
     return {"TERMINFO=" + directory(), "TERMINFO_DIRS=" + directory()};
 }
 
+bool CompiledTerminfo::systemKnows(const std::string& type) {
+    const std::string command =
+        "env -u TERMINFO -u TERMINFO_DIRS infocmp '" + type + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 }  // namespace tmorph::harness

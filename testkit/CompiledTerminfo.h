@@ -9,16 +9,20 @@ namespace tmorph::harness {
 
 // Terminal descriptions written for a test, compiled with tic into a
 // terminfo directory of their own. A program given environment() looks up
-// terminal types there and nowhere else; an empty source makes a database
-// that knows no type at all.
+// terminal types there first; an empty source adds no type.
 class CompiledTerminfo {
 public:
     // Throws std::runtime_error when tic refuses the source.
     explicit CompiledTerminfo(const std::string& source);
 
     std::string directory() const { return directory_.path().string(); }
-    // TERMINFO and TERMINFO_DIRS, each "NAME=value".
+    // TERMINFO and TERMINFO_DIRS, each "NAME=value". The system's own
+    // directories are still searched after these.
     std::vector<std::string> environment() const;
+
+    // Whether the system's database has an entry for the type (a host with
+    // the extra terminal types installed knows more of them).
+    static bool systemKnows(const std::string& type);
 
 private:
     TemporaryDirectory directory_;

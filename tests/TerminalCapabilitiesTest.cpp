@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
 TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) {
     lookOnlyInAnEmptyDatabase();
     const LineAtSpeed line(B38400);
-    for (const char* type : {"xterm-kitty", "wezterm", "xterm-ghostty"}) {
+    for (const char* type : {"xterm-kitty", "wezterm", "xterm-ghostty", "tmorph-unknown-type"}) {
+        if (CompiledTerminfo::systemKnows(type)) continue;  // extra types installed
         std::string problem;
         const std::optional<TerminalCapabilities> caps =
             TerminalCapabilities::load(line.fd(), problem, type);

@@ -79,6 +79,9 @@ class BuiltInDescription : public ::testing::TestWithParam<const char*> {};
 // terminal that the host does not know: every pause and the end as on a
 // known xterm, and the terminal given back whole.
 TEST_P(BuiltInDescription, RunsTheWholeShowAsOnAKnownXterm) {
+    if (CompiledTerminfo::systemKnows(GetParam())) {
+        GTEST_SKIP() << "this host's terminfo database has an entry for " << GetParam();
+    }
     const CompiledTerminfo empty("");
     ShowSession session(steppedShowOn(GetParam(), empty), standardSize);
     std::optional<TerminalPeer> peer;
@@ -96,7 +99,7 @@ TEST_P(BuiltInDescription, RunsTheWholeShowAsOnAKnownXterm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnknownTypes, BuiltInDescription,
-                         ::testing::Values("xterm-kitty", "wezterm"),
+                         ::testing::Values("xterm-kitty", "tmorph-unknown-type"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name) {
