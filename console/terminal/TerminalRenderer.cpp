@@ -92,8 +92,9 @@ void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     giveBack.cursorColumn = std::min({screen.cursorColumn(), TextScreen::width, columns});
     giveBack.autowrapOn = autowrapTurnedOff_;
     giveBack.showCursor = !cursorShown_;
-    if (screen.finished() && setsColours() && canDraw())
+    if (screen.finished() && setsColours() && canDraw()) {
         giveBack.firstDefaultRow = firstRowLeftBlank(screen);
+    }
     appendGiveBack(giveBack, out);
     autowrapTurnedOff_ = false;
     cursorShown_ = true;
@@ -101,8 +102,9 @@ void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     fullRedrawNeeded_ = true;
 }
 
-// The rows from the end of the picture down that the model leaves blank,
-// where the next program's text will go.
+// The first of the blank rows that end the finished picture, from row 24 on:
+// where the cursor stands and the next program's text will go. Rows below
+// the picture's 25 count as blank.
 int TerminalRenderer::firstRowLeftBlank(const TextScreen& screen) {
     auto blank = [&screen](int row) {
         for (int column = 1; column <= TextScreen::width; ++column) {
