@@ -196,5 +196,53 @@ TEST(TerminalRenderer, RestoreResetsTheScrollRegionAttributesAndCursor) {
     EXPECT_EQ(f.emulator.background(25, 1), ScreenPicture::Colour::terminalDefault());
 }
 
+std::size_t occurrences(const std::string& text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The end of the show: the cursor shown once, the blank rows below the text
+// in the terminal's own colours, the text's rows untouched.
+TEST(TerminalRenderer, EndLeavesTheBlankRowsBelowInTheTerminalsColoursAndShowsTheCursorOnce) {
+    RendererFixture f("xterm-256color", 25);
+    f.fillWindow();
+    f.screen.moveCursor(24, 1);
+    f.screen.printLine("");  // row 24 scrolled in blank
+    f.present();
+    f.screen.finish();
+    std::string out;
+    f.renderer->present(f.screen, out);
+    f.renderer->restore(f.screen, out);
+    f.emulator.feed(out);
+    EXPECT_EQ(occurrences(out, f.caps->cursorNormal), 1u) << "the cursor is shown more than once";
+    EXPECT_TRUE(f.emulator.cursorVisible());
+    EXPECT_EQ(f.emulator.cursorRow(), 24);
+    EXPECT_EQ(f.emulator.cursorColumn(), 1);
+    for (int column : {1, 40, 80}) {
+        EXPECT_EQ(f.emulator.background(23, column), ScreenPicture::Colour::palette(0));
+        for (int row : {24, 25}) {
+            EXPECT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::terminalDefault());
+            EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::terminalDefault());
+        }
+    }
+}
+
+// Any other way out (a stop, a signal) leaves the picture as it stands.
+TEST(TerminalRenderer, RestoreBeforeTheEndLeavesTheBlankRowsInTheShowsColours) {
+    RendererFixture f("xterm-256color", 25);
+    f.screen.printLine("one line");
+    f.present();
+    std::string out;
+    f.renderer->restore(f.screen, out);
+    f.emulator.feed(out);
+    EXPECT_TRUE(f.emulator.cursorVisible());
+    for (int row : {2, 24, 25}) {
+        EXPECT_EQ(f.emulator.background(row, 1), ScreenPicture::Colour::palette(0)) << row;
+    }
+}
+
 }  // namespace
 }  // namespace tmorph
