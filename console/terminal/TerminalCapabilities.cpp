@@ -110,7 +110,7 @@ void readBuiltIn(Caps& caps) {
     }
 }
 
-enum class Lookup { found, noEntry, unusable };
+enum class Lookup { found, noEntry, hardcopy };
 
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
@@ -127,9 +127,10 @@ Lookup selectTerminal(const std::string& type, int fd) {
         loaded.emplace_back(type, cur_term);
         return Lookup::found;
     }
-    // 0: no entry for the type; -1: no database at all. 1 is an entry that
-    // setupterm will not work with (a hardcopy terminal).
-    return status == 1 ? Lookup::unusable : Lookup::noEntry;
+    // 0: no entry for the type (or only a generic one, which setupterm
+    // reports alike); -1: no database at all; 1: an entry for a hardcopy
+    // terminal, which setupterm will not work with.
+    return status == 1 ? Lookup::hardcopy : Lookup::noEntry;
 }
 
 int bitsPerSecond(speed_t speed) {
@@ -246,8 +247,8 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
             caps.builtIn = true;
             caps.name = term;
             break;
-        case Lookup::unusable:
-            problem = "no terminfo entry for TERM=" + std::string(term);
+        case Lookup::hardcopy:
+            problem = "TERM=" + std::string(term) + " is a hardcopy terminal";
             return std::nullopt;
     }
     caps.outputSpeed = outputSpeedOf(fd);
