@@ -4,7 +4,6 @@
 #include <term.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <termios.h>
@@ -184,8 +183,9 @@ void delay(std::string& out, int tenthsOfMilliseconds) {
     if (padding.sleeps) {
         if (buildingAhead > 0) return;
         const long nanoseconds = tenthsOfMilliseconds * 100'000L;
-        timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
-        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
+        const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
+        // A signal cuts the delay short: acting on it matters more.
+        nanosleep(&wait, nullptr);
         return;
     }
     const long milliseconds = tenthsOfMilliseconds / 10;
