@@ -32,7 +32,8 @@ constexpr const char* paddedTypes =
     "tmorph-pad-npc|no pad character, npc, use=tmorph-pad,\n"
     "tmorph-pad-tenths|a delay per line in tenths, cup=\\E[%i%p1%d;%p2%dH$<2.5*>,"
     " use=tmorph-pad,\n"
-    "tmorph-paper|a terminal that prints on paper, hc, cr=\\r, cols#80,\n";
+    "tmorph-paper|a terminal that prints on paper, hc, cr=\\r, cols#80,\n"
+    "tmorph-generic|a type that names no terminal in particular, gn, cr=\\r, cols#80,\n";
 
 // A pseudo-terminal whose line runs at the given speed; the capabilities are
 // read for its slave side, as the program reads them for its standard output.

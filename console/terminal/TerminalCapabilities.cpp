@@ -3,11 +3,14 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <termios.h>
 #include <type_traits>
+#include <unistd.h>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -109,7 +112,47 @@ void readBuiltIn(Caps& caps) {
     }
 }
 
-enum class Lookup { found, noEntry, hardcopy };
+enum class Lookup { found, noEntry, generic, hardcopy };
+
+// Where terminfo keeps its entries when no variable says otherwise.
+constexpr const char* systemDirectories[] = {"/etc/terminfo", "/lib/terminfo",
+                                             "/usr/share/terminfo", "/usr/lib/terminfo",
+                                             "/usr/local/share/terminfo"};
+
+std::vector<std::string> databaseDirectories() {
+    std::vector<std::string> directories;
+    if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') {
+        directories.emplace_back(own);
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        directories.push_back(std::string(home) + "/.terminfo");
+    }
+    if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr) {
+        const std::string all = list;
+        for (std::size_t start = 0; start <= all.size();) {
+            const std::size_t end = std::min(all.find(':', start), all.size());
+            if (end > start) directories.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    directories.insert(directories.end(), std::begin(systemDirectories),
+                       std::end(systemDirectories));
+    return directories;
+}
+
+// Whether the database holds an entry of that name, under its first letter
+// or that letter's code in hexadecimal, as terminfo files them.
+bool databaseHolds(const std::string& type) {
+    if (type.find('/') != std::string::npos || type.front() == '.') return false;
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(type.front()));
+    for (const std::string& directory : databaseDirectories()) {
+        for (const std::string& letter : {std::string(1, type.front()), std::string(hex)}) {
+            if (access((directory + "/" + letter + "/" + type).c_str(), R_OK) == 0) return true;
+        }
+    }
+    return false;
+}
 
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
@@ -126,10 +169,11 @@ Lookup selectTerminal(const std::string& type, int fd) {
         loaded.emplace_back(type, cur_term);
         return Lookup::found;
     }
-    // 0: no entry for the type (or only a generic one, which setupterm
-    // reports alike); -1: no database at all; 1: an entry for a hardcopy
-    // terminal, which setupterm will not work with.
-    return status == 1 ? Lookup::hardcopy : Lookup::noEntry;
+    // 1: an entry for a hardcopy terminal, which setupterm will not work
+    // with; 0: no entry for the type, or a generic one (gn, such as
+    // "unknown"), which setupterm reports alike; -1: no database at all.
+    if (status == 1) return Lookup::hardcopy;
+    return databaseHolds(type) ? Lookup::generic : Lookup::noEntry;
 }
 
 int bitsPerSecond(speed_t speed) {
@@ -247,6 +291,9 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
             caps.builtIn = true;
             caps.name = term;
             break;
+        case Lookup::generic:
+            problem = "TERM=" + std::string(term) + " names no particular terminal";
+            return std::nullopt;
         case Lookup::hardcopy:
             problem = "TERM=" + std::string(term) + " is a hardcopy terminal";
             return std::nullopt;
