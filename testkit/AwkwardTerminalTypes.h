@@ -36,6 +36,8 @@ inline constexpr std::string_view awkwardTerminalTypes =
     "\\E[?25h, use=xterm-256color,\n"
     // No pad character, no flow control, and a delay after every cursor address.
     "tmorph-npc|npc and a padded cup, npc, cup=\\E[%i%p1%d;%p2%dH$<1>, use=xterm-256color,\n"
+    // A vt100 without flow control, whose delays are then due.
+    "tmorph-vt100-no-xon|vt100 without xon, xon@, use=vt100,\n"
     // Cursor addressing without a scroll region.
     "tmorph-no-csr|cup without csr, csr@, use=xterm-256color,\n";
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,63 @@ INSTANTIATE_TEST_SUITE_P(Types, FaultOnAwkwardType,
                          ::testing::Values(FaultCase{"tmorph-long-cnorm", false},
                                            FaultCase{"tmorph-am-no-xenl", true}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = info.param.type;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+struct PaddingCase {
+    const char* type;
+    bool padded;
+
+    friend std::ostream& operator<<(std::ostream& out, const PaddingCase& c) {
+        return out << c.type;
+    }
+};
+
+class PaddingOnTheLine : public ::testing::TestWithParam<PaddingCase> {};
+
+// vt100 asks for 5 ms after each cursor address: at the pseudo-terminal's
+// 38,400 bit/s that is 21 pad characters, due only where the entry has no
+// flow control (xon). The emulator cannot see pad characters: the bytes tell.
+TEST_P(PaddingOnTheLine, FollowsEachCursorAddressOnlyWhereDue) {
+    const CompiledTerminfo database{std::string(awkwardTerminalTypes)};
+    PseudoTerminal terminal(steppedShowOn(GetParam().type, database), standardSize);
+    terminal.stopStepping();
+    EXPECT_EQ(terminal.waitForExit(), WaitStatus::exited(0));
+    const std::string bytes = terminal.takeOutput();
+
+    const std::regex cursorAddress("\x1b\\[[0-9]+;[0-9]+H");
+    const std::string pads(21, '\0');
+    int addresses = 0;
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), cursorAddress);
+         it != std::sregex_iterator(); ++it) {
+        ++addresses;
+        const std::string after =
+            bytes.substr(static_cast<std::size_t>(it->position() + it->length()), pads.size() + 1);
+        if (GetParam().padded) {
+            ASSERT_EQ(after.substr(0, pads.size()), pads) << "cursor address " << addresses;
+            if (after.size() > pads.size()) {  // the last bytes may be these pads
+                ASSERT_NE(after.back(), '\0') << "cursor address " << addresses;
+            }
+        }
+    }
+    EXPECT_GT(addresses, 0);
+    if (!GetParam().padded) {
+        EXPECT_EQ(bytes.find('\0'), std::string::npos)
+            << "padding sent though xon makes it needless";
+    }
+    EmulatedScreen screen(standardSize.rows, standardSize.columns);
+    screen.feed(bytes);
+    EXPECT_TRUE(showsFinalPicture(screen.picture()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PaddingOnTheLine,
+                         ::testing::Values(PaddingCase{"vt100", false},
+                                           PaddingCase{"tmorph-vt100-no-xon", true}),
+                         [](const ::testing::TestParamInfo<PaddingCase>& info) {
                              std::string name = info.param.type;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
