@@ -173,7 +173,7 @@ protected:
     }
     bool cursorHidden() const {
         return caps_->cursorInvisible != nullptr &&
-               (caps_->cursorNormal != nullptr || caps_->cursorVisible != nullptr);
+               (caps_->cursorNormal != nullptr || caps_->cursorVeryVisible != nullptr);
     }
 
     // Runs the operations from a cleared screen; the description of the first

@@ -39,7 +39,7 @@ constexpr Capability capabilities[] = {
     {"csr", &Caps::changeScrollRegion, "\033[%i%p1%d;%p2%dr"},
     {"civis", &Caps::cursorInvisible, "\033[?25l"},
     {"cnorm", &Caps::cursorNormal, "\033[?25h"},
-    {"cvvis", &Caps::cursorVisible, nullptr},
+    {"cvvis", &Caps::cursorVeryVisible, nullptr},
     {"sgr0", &Caps::exitAttributes, "\033(B\033[m"},
     {"op", &Caps::originalPair, "\033[39;49m"},
     {"setaf", &Caps::setForeground, "\033[3%p1%dm"},

@@ -40,7 +40,7 @@ public:
     const char* changeScrollRegion = nullptr;  // csr
     const char* cursorInvisible = nullptr;     // civis
     const char* cursorNormal = nullptr;        // cnorm
-    const char* cursorVisible = nullptr;       // cvvis
+    const char* cursorVeryVisible = nullptr;   // cvvis
     const char* exitAttributes = nullptr;      // sgr0
     const char* originalPair = nullptr;        // op
     const char* setForeground = nullptr;       // setaf

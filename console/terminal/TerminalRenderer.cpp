@@ -46,7 +46,7 @@ bool TerminalRenderer::turnsAutowrapOff() const {
 }
 
 const char* TerminalRenderer::cursorShowing() const {
-    return caps_.cursorNormal != nullptr ? caps_.cursorNormal : caps_.cursorVisible;
+    return caps_.cursorNormal != nullptr ? caps_.cursorNormal : caps_.cursorVeryVisible;
 }
 
 void TerminalRenderer::setTerminalSize(int rows, int columns) {
