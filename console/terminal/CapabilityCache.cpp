@@ -39,6 +39,10 @@ const std::string& CapabilityCache::cursorDown() const {
     return cursorDown_.get([&](std::string& s) { Caps::put(s, caps_.cursorDown); });
 }
 
+const std::string& CapabilityCache::cursorUp() const {
+    return cursorUp_.get([&](std::string& s) { Caps::put(s, caps_.cursorUp); });
+}
+
 const std::string& CapabilityCache::deleteCharacter() const {
     return deleteCharacter_.get(
         [&](std::string& s) { putOneOf(s, caps_.deleteCharacter, caps_.deleteCharacters); });

@@ -23,6 +23,7 @@ public:
     const std::string& carriageReturn() const;
     const std::string& cursorLeft() const;
     const std::string& cursorDown() const;
+    const std::string& cursorUp() const;
     const std::string& deleteCharacter() const;
     const std::string& insertCharacter() const;
 
@@ -50,6 +51,7 @@ private:
     Lazy carriageReturn_;
     Lazy cursorLeft_;
     Lazy cursorDown_;
+    Lazy cursorUp_;
     Lazy deleteCharacter_;
     Lazy insertCharacter_;
 };

@@ -51,6 +51,7 @@ constexpr Capability capabilities[] = {
     {"indn", &Caps::scrollForwardBy, "\033[%p1%dS"},
     {"cr", &Caps::carriageReturn, "\r"},
     {"cud1", &Caps::cursorDown, "\n"},
+    {"cuu1", &Caps::cursorUp, "\033[A"},
     {"cub1", &Caps::cursorLeft, "\b"},
     {"hpa", &Caps::columnAddress, "\033[%i%p1%dG"},
     {"dch1", &Caps::deleteCharacter, "\033[P"},

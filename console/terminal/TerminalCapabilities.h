@@ -52,6 +52,7 @@ public:
     const char* scrollForwardBy = nullptr;     // indn
     const char* carriageReturn = nullptr;      // cr
     const char* cursorDown = nullptr;          // cud1
+    const char* cursorUp = nullptr;            // cuu1
     const char* cursorLeft = nullptr;          // cub1
     const char* columnAddress = nullptr;       // hpa
     const char* deleteCharacter = nullptr;     // dch1
