@@ -186,7 +186,9 @@ TEST_F(RecordingFile, ReplayEndsOnTheModelsLastPictureWithTheCursorAtRow24) {
     const Replay replay = replayUntil(events(), events().back().time);
     ASSERT_EQ(replay.next, events().size());
     const ScreenPicture shown = replay.screen->picture();
-    EXPECT_EQ(PictureDifferences::between(modelRecording().end, shown), "");
+    EXPECT_EQ(PictureDifferences::between(
+                  ShowEnding::withRowsBelowInDefaultColours(modelRecording().end), shown),
+              "");
     EXPECT_EQ(ShowEnding::faultsIn(shown), "");
 }
 

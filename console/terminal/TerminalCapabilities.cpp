@@ -113,7 +113,16 @@ void readBuiltIn(Caps& caps) {
     }
 }
 
-enum class Lookup { found, noEntry, generic, hardcopy };
+enum class Lookup { found, noEntry, unnamable, generic, hardcopy };
+
+// Whether the text could name an entry at all: printable, without blanks or
+// the characters that terminfo sources and directories give a meaning to.
+// Anything else is no terminal type the database merely lacks.
+bool canNameAType(const std::string& type) {
+    return std::all_of(type.begin(), type.end(), [](char c) {
+        return c > ' ' && c < '\x7f' && c != '/' && c != '|' && c != ',';
+    });
+}
 
 // Where terminfo keeps its entries when no variable says otherwise.
 constexpr const char* systemDirectories[] = {"/etc/terminfo", "/lib/terminfo",
@@ -174,6 +183,7 @@ Lookup selectTerminal(const std::string& type, int fd) {
     // with; 0: no entry for the type, or a generic one (gn, such as
     // "unknown"), which setupterm reports alike; -1: no database at all.
     if (status == 1) return Lookup::hardcopy;
+    if (!canNameAType(type)) return Lookup::unnamable;
     return databaseHolds(type) ? Lookup::generic : Lookup::noEntry;
 }
 
@@ -292,6 +302,9 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
             caps.builtIn = true;
             caps.name = term;
             break;
+        case Lookup::unnamable:
+            problem = "no terminfo entry for TERM=" + std::string(term);
+            return std::nullopt;
         case Lookup::generic:
             problem = "TERM=" + std::string(term) + " names no particular terminal";
             return std::nullopt;
