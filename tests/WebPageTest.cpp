@@ -193,7 +193,10 @@ TEST_F(WebPage, ShowsTheModelsPictureAtTheFirstPauseInLightGreyOnBlack) {
 
 TEST_F(WebPage, EndsOnTheModelsLastPictureWithTheCursorVisibleAtRow24) {
     const ScreenPicture shown = bufferPicture(atTheEnd());
-    EXPECT_EQ(differencesFromModel(recording().end, atTheEnd()), "");
+    // The end leaves the rows below the text in the terminal's own colours.
+    EXPECT_EQ(differencesFromModel(ShowEnding::withRowsBelowInDefaultColours(recording().end),
+                                   atTheEnd()),
+              "");
     EXPECT_EQ(ShowEnding::faultsIn(shown), "");
     EXPECT_EQ(atTheEnd()["cursor"]["drawnRow"].number(), 24) << "the cursor is drawn elsewhere";
     EXPECT_EQ(drawnRowDifferences(atTheEnd(), recording().end), "");
