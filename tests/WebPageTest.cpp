@@ -132,6 +132,15 @@ std::string differencesFromModel(const ScreenPicture& model, const JsonValue& sh
                                        withoutInkOfBlanks(bufferPicture(shown)));
 }
 
+// A row of blanks in the terminal's own colours, which the page draws as
+// few blanks as it likes, none included.
+bool blankInDefaultColours(const ScreenPicture& picture, int row) {
+    for (int column = 1; column <= picture.columns(); ++column) {
+        if (picture.cell(row, column) != ScreenPicture::Cell{}) return false;
+    }
+    return true;
+}
+
 // The rows as the page draws them must read as the buffer's.
 std::string drawnRowDifferences(const JsonValue& shown, const ScreenPicture& expected) {
     const std::vector<JsonValue>& drawn = shown["drawnRows"].items();
@@ -141,6 +150,10 @@ std::string drawnRowDifferences(const JsonValue& shown, const ScreenPicture& exp
     std::string faults;
     for (int row = 1; row <= expected.rows(); ++row) {
         const std::string& text = drawn[static_cast<std::size_t>(row - 1)].string();
+        if (blankInDefaultColours(expected, row) &&
+            text.find_first_not_of(' ') == std::string::npos) {
+            continue;
+        }
         if (text != expected.rowText(row)) {
             faults += "row " + std::to_string(row) + " is drawn as \"" + text + "\", expected \"" +
                       expected.rowText(row) + "\"\n";
@@ -194,12 +207,11 @@ TEST_F(WebPage, ShowsTheModelsPictureAtTheFirstPauseInLightGreyOnBlack) {
 TEST_F(WebPage, EndsOnTheModelsLastPictureWithTheCursorVisibleAtRow24) {
     const ScreenPicture shown = bufferPicture(atTheEnd());
     // The end leaves the rows below the text in the terminal's own colours.
-    EXPECT_EQ(differencesFromModel(ShowEnding::withRowsBelowInDefaultColours(recording().end),
-                                   atTheEnd()),
-              "");
+    const ScreenPicture expected = ShowEnding::withRowsBelowInDefaultColours(recording().end);
+    EXPECT_EQ(differencesFromModel(expected, atTheEnd()), "");
     EXPECT_EQ(ShowEnding::faultsIn(shown), "");
     EXPECT_EQ(atTheEnd()["cursor"]["drawnRow"].number(), 24) << "the cursor is drawn elsewhere";
-    EXPECT_EQ(drawnRowDifferences(atTheEnd(), recording().end), "");
+    EXPECT_EQ(drawnRowDifferences(atTheEnd(), expected), "");
 }
 
 TEST_F(WebPage, OffersToPlayAgainAtTheEndAndThenStartsOver) {
