@@ -12,8 +12,8 @@ namespace tmorph {
 
 namespace {
 
-constexpr std::size_t textCount = showTextLiterals.size();
-constexpr std::size_t numberCount = showNumberValues.size();
+constexpr std::size_t textCount = showTexts.size();
+constexpr std::size_t numberCount = showNumbers.size();
 constexpr std::size_t textHeaderSize = 4;
 constexpr std::size_t numberSize = 4;
 
@@ -85,7 +85,7 @@ constexpr std::array poolEntries = {
 
 constexpr std::size_t entrySize(const PoolEntry& entry) {
     if (!entry.isText) return numberSize;
-    return textHeaderSize + showTextLiterals[entry.index].size() + (entry.fill ? 1 : 0);
+    return textHeaderSize + showTexts[entry.index].literal.size() + (entry.fill ? 1 : 0);
 }
 
 // Where each text's header and each number lies, and where the pool ends.
@@ -94,7 +94,7 @@ struct PoolLayout {
     std::array<std::uint16_t, numberCount> number{};
     std::array<int, textCount> textEntries{};
     std::array<int, numberCount> numberEntries{};
-    std::size_t end = DataSegment::constantPoolStart;
+    std::size_t end = ConstantPool::start;
     bool fillsMatchLengths = true;
 };
 
@@ -105,7 +105,7 @@ constexpr PoolLayout layOut() {
         if (entry.isText) {
             layout.textHeader[entry.index] = offset;
             ++layout.textEntries[entry.index];
-            const bool odd = showTextLiterals[entry.index].size() % 2 == 1;
+            const bool odd = showTexts[entry.index].literal.size() % 2 == 1;
             if (odd != entry.fill.has_value()) layout.fillsMatchLengths = false;
         } else {
             layout.number[entry.index] = offset;
@@ -130,7 +130,7 @@ constexpr bool eachStoredOnce() {
 
 static_assert(eachStoredOnce(), "every text and number belongs in the pool exactly once");
 static_assert(layout.fillsMatchLengths, "a fill byte follows exactly the texts of odd length");
-static_assert(layout.end == DataSegment::constantPoolEnd, "the pool fills offsets 80 to 1145");
+static_assert(layout.end == ConstantPool::end, "the pool fills offsets 80 to 1145");
 
 void appendWord(std::vector<std::uint8_t>& bytes, std::size_t word) {
     bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
@@ -138,8 +138,8 @@ void appendWord(std::vector<std::uint8_t>& bytes, std::size_t word) {
 }
 
 void appendText(std::vector<std::uint8_t>& bytes, const PoolEntry& entry) {
-    const std::string_view literal = showTextLiterals[entry.index];
-    const std::size_t header = DataSegment::constantPoolStart + bytes.size();
+    const std::string_view literal = showTexts[entry.index].literal;
+    const std::size_t header = ConstantPool::start + bytes.size();
     appendWord(bytes, literal.size());
     appendWord(bytes, header + textHeaderSize);
     bytes.insert(bytes.end(), literal.begin(), literal.end());
@@ -147,7 +147,7 @@ void appendText(std::vector<std::uint8_t>& bytes, const PoolEntry& entry) {
 }
 
 void appendNumber(std::vector<std::uint8_t>& bytes, const PoolEntry& entry) {
-    const auto bits = std::bit_cast<std::uint32_t>(showNumberValues[entry.index]);
+    const auto bits = std::bit_cast<std::uint32_t>(showNumbers[entry.index].value);
     for (int shift = 0; shift < 32; shift += 8) {
         bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
     }
@@ -155,7 +155,7 @@ void appendNumber(std::vector<std::uint8_t>& bytes, const PoolEntry& entry) {
 
 std::vector<std::uint8_t> poolImage() {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(layout.end - DataSegment::constantPoolStart);
+    bytes.reserve(layout.end - ConstantPool::start);
     for (const PoolEntry& entry : poolEntries) {
         if (entry.isText) {
             appendText(bytes, entry);
@@ -169,7 +169,7 @@ std::vector<std::uint8_t> poolImage() {
 }  // namespace
 
 ConstantPool::ConstantPool(DataSegment& segment) : segment_(segment) {
-    segment.store(DataSegment::constantPoolStart, poolImage());
+    segment.store(ConstantPool::start, poolImage());
 }
 
 std::string_view ConstantPool::text(ShowText which) const {

@@ -21,7 +21,11 @@ class DataSegment;
 // there: what the memory ticker shows of the pool is what the show uses.
 class ConstantPool {
 public:
-    // Stores the pool into the segment, at offsets 80 to 1145.
+    // The pool's place in the segment: offsets 80 to 1145.
+    static constexpr std::uint16_t start = 80;
+    static constexpr std::uint16_t end = 1146;
+
+    // Stores the pool into the segment.
     explicit ConstantPool(DataSegment& segment);
 
     // The text as its header in the segment gives it; the view points into

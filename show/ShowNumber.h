@@ -7,10 +7,9 @@
 
 namespace tmorph {
 
-// Every Single constant of the show's loops, tests and arithmetic, in the
-// order the constant pool stores them. A number used in several places is
-// stored once and named after what it is, or after its first use when that
-// is its only one.
+// Every Single constant of the show's loops, tests and arithmetic. A number
+// used in several places is stored once and named after what it is, or after
+// its first use when that is its only one.
 enum class ShowNumber : std::size_t {
     romStart,            // the ROM sweep's first outer value
     one,                 // start and step of every ascending loop
@@ -29,10 +28,42 @@ enum class ShowNumber : std::size_t {
     longPause,
 };
 
-inline constexpr std::array<Single, 15> showNumberValues = {
-    65510, 1, 7, 0, 40, 212, 10, -1, 64000, 1024, 100, 65, 4000, 8000, 9000,
+struct ShowNumberRow {
+    ShowNumber name;
+    Single value;
 };
 
-static_assert(showNumberValues[static_cast<std::size_t>(ShowNumber::longPause)] == 9000);
+// Each number's name beside its value; row i is the number whose name has
+// the value i.
+inline constexpr std::array showNumbers = {
+    ShowNumberRow{ShowNumber::romStart, 65510},
+    ShowNumberRow{ShowNumber::one, 1},
+    ShowNumberRow{ShowNumber::bellCode, 7},
+    ShowNumberRow{ShowNumber::zero, 0},
+    ShowNumberRow{ShowNumber::forty, 40},
+    ShowNumberRow{ShowNumber::highestShownCode, 212},
+    ShowNumberRow{ShowNumber::romWidth, 10},
+    ShowNumberRow{ShowNumber::minusOne, -1},
+    ShowNumberRow{ShowNumber::romLimit, 64000},
+    ShowNumberRow{ShowNumber::thousandTwentyFour, 1024},
+    ShowNumberRow{ShowNumber::noiseScale, 100},
+    ShowNumberRow{ShowNumber::noiseBaseCode, 65},
+    ShowNumberRow{ShowNumber::shortPause, 4000},
+    ShowNumberRow{ShowNumber::mediumPause, 8000},
+    ShowNumberRow{ShowNumber::longPause, 9000},
+};
+
+constexpr bool everyNumberInItsRow() {
+    for (std::size_t row = 0; row < showNumbers.size(); ++row) {
+        if (showNumbers[row].name != static_cast<ShowNumber>(row)) return false;
+    }
+    return showNumbers.back().name == ShowNumber::longPause;
+}
+
+static_assert(everyNumberInItsRow(), "the rows of showNumbers follow the order of ShowNumber");
+
+constexpr Single valueOf(ShowNumber which) {
+    return showNumbers[static_cast<std::size_t>(which)].value;
+}
 
 }  // namespace tmorph

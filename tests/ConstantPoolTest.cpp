@@ -77,9 +77,9 @@ TEST_F(ConstantPoolTest, EveryTextHeaderSitsInPlaceAndPointsAtItsOwnText) {
         {ShowText::enjoy, 1036},
         {ShowText::resetting, 1090},
     };
-    static_assert(std::size(entries) == showTextLiterals.size());
+    static_assert(std::size(entries) == showTexts.size());
     for (const Entry& entry : entries) {
-        const std::string_view literal = showTextLiterals[static_cast<std::size_t>(entry.text)];
+        const std::string_view literal = literalOf(entry.text);
         SCOPED_TRACE(testing::Message() << "header " << entry.header << " \"" << literal << "\"");
         EXPECT_EQ(ConstantPool::headerOffset(entry.text), entry.header);
         EXPECT_EQ(wordAt(entry.header), literal.size());
@@ -120,7 +120,7 @@ TEST_F(ConstantPoolTest, NumbersAreSinglesInPlace) {
         {ShowNumber::mediumPause, 466, 8000, {0x00, 0x00, 0xFA, 0x45}},
         {ShowNumber::longPause, 560, 9000, {0x00, 0xA0, 0x0C, 0x46}},
     };
-    static_assert(std::size(entries) == showNumberValues.size());
+    static_assert(std::size(entries) == showNumbers.size());
     for (const Entry& entry : entries) {
         SCOPED_TRACE(testing::Message() << "offset " << entry.offset << " value " << entry.value);
         EXPECT_EQ(ConstantPool::numberOffset(entry.number), entry.offset);

@@ -19,9 +19,9 @@ namespace {
 // 64 KiB each: kept off the stack.
 std::unique_ptr<DataSegment> freshSegment() { return std::make_unique<DataSegment>(); }
 
-TEST(DataSegmentTest, BytesBelowThePoolAreZeroAtStart) {
+TEST(DataSegmentTest, TheLoadedImageIsZeroUntilTheProgramStoresIt) {
     const auto segment = freshSegment();
-    for (int offset = 0; offset < DataSegment::constantPoolStart; ++offset) {
+    for (int offset = 0; offset < DataSegment::stringSpaceStart; ++offset) {
         EXPECT_EQ(segment->peekByte(static_cast<std::uint16_t>(offset)), 0) << "offset " << offset;
     }
 }

@@ -34,7 +34,7 @@ RedirectedRun runToFile(std::string locale) {
     return RedirectedRun::of(launch);
 }
 
-std::string_view text(ShowText which) { return showTextLiterals[static_cast<std::size_t>(which)]; }
+std::string_view text(ShowText which) { return literalOf(which); }
 
 std::string lines(std::initializer_list<std::string_view> texts) {
     std::string out;

@@ -12,24 +12,13 @@ namespace tmorph {
 
 // The program's 64 KiB data segment: the bytes the memory ticker reads, laid
 // out as the program's loaded data image over the memory that was there
-// before. Offsets 0 to 5021 hold the loaded image (zero bytes, the show's
-// variable block, the constant pool, the run-time's area and the stack);
-// the string space starts at 5022 and keeps the old memory above its first
+// before. Offsets 0 to 5021 hold the loaded image, zero until the program
+// stores its variables and constants there (variableAt(), store()); the
+// string space starts at 5022 and keeps the old memory above its first
 // word; the top holds the string space's end marker and the heap's end tag.
 class DataSegment {
 public:
     static constexpr std::size_t size = 65536;
-
-    // The show's variable block; its three counters are Singles.
-    static constexpr std::uint16_t variableBlockStart = 48;
-    static constexpr std::uint16_t variableBlockEnd = 72;
-    static constexpr std::uint16_t outerIndexOffset = 54;
-    static constexpr std::uint16_t innerIndexOffset = 58;
-    static constexpr std::uint16_t byteValueOffset = 62;
-
-    // The show's texts and numbers, stored by the show itself (store()).
-    static constexpr std::uint16_t constantPoolStart = 80;
-    static constexpr std::uint16_t constantPoolEnd = 1146;
 
     // The string space: its first word holds the size of its one free block
     // plus one; everything above that word is old memory until the program
