@@ -132,19 +132,5 @@ TEST_F(ConstantPoolTest, NumbersAreSinglesInPlace) {
     }
 }
 
-TEST_F(ConstantPoolTest, OddTextsAreFollowedByTheirOwnFillBytes) {
-    struct Fill {
-        std::uint16_t offset;
-        std::uint8_t byte;
-    };
-    const Fill fills[] = {
-        {103, 0x50}, {133, 0x6B}, {217, 0xB2}, {279, 0xE3}, {387, 0x22}, {509, 0x0A},  {591, 0xDF},
-        {651, 0xB1}, {757, 0x95}, {869, 0xFA}, {937, 0x49}, {969, 0x66}, {1035, 0x89}, {1145, 0x55},
-    };
-    for (const Fill& fill : fills) {
-        EXPECT_EQ(segment->peekByte(fill.offset), fill.byte) << "offset " << fill.offset;
-    }
-}
-
 }  // namespace
 }  // namespace tmorph

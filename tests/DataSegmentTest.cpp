@@ -106,13 +106,26 @@ TEST(DataSegmentTest, RoundToOffsetRaisesOverflowOutsideTheSixteenBitRange) {
     }
 }
 
-TEST(DataSegmentTest, OldMemoryIsTheSameInEverySegment) {
-    const auto first = freshSegment();
-    const auto second = freshSegment();
-    for (int offset = 0; offset < static_cast<int>(DataSegment::size); ++offset) {
-        const auto at = static_cast<std::uint16_t>(offset);
-        ASSERT_EQ(first->peekByte(at), second->peekByte(at)) << "offset " << offset;
+// Above the string space's first word the segment holds the built-in image of
+// old memory, the same on every run: texts of an earlier session with runs of
+// binary filler between them.
+TEST(DataSegmentTest, OldMemoryHoldsItsFixedImage) {
+    struct Expected {
+        std::uint16_t offset;
+        std::uint8_t byte;
+    };
+    const Expected cases[] = {
+        {5024, 'M'},   {5025, 'D'},   {5070, 'K'},   {64001, ' '},  {64002, 'n'},
+        {64011, 0x00}, {64012, 0xC9}, {64013, 0xA4}, {64015, 0x2E}, {64016, 0x1C},
+        {64018, 0xFF}, {65520, 'u'},  {65530, ':'},  {65532, 0x95}, {65533, 0x5C},
+    };
+    const auto segment = freshSegment();
+    for (const Expected& expected : cases) {
+        EXPECT_EQ(segment->peekByte(expected.offset), expected.byte)
+            << "offset " << expected.offset;
     }
+    EXPECT_EQ(segment->view(5070, 14), "Kestrel Ledger");
+    EXPECT_EQ(segment->view(64411, 22), "Year end closing done.");
 }
 
 TEST(DataSegmentTest, StringSpaceAboveItsFirstWordHoldsOldMemory) {

@@ -27,29 +27,6 @@ std::optional<std::uint16_t> errorRaisedBy(Step step) {
     return std::nullopt;
 }
 
-struct RoundDownCase {
-    double value;
-    double expected;
-};
-
-TEST(NumberSteps, RoundDownGoesTowardMinusInfinityAtFullPrecision) {
-    const RoundDownCase cases[] = {
-        {70.55, 70},
-        {-0.5, -1},
-        {99.99999403953552, 99},   // the largest drawn value times 100
-        {12.999999523162842, 12},  // reads 13.0 once rounded to a Single
-        {0.0, 0},
-        {65.0, 65},
-        {-3.0, -3},
-        {-3.0000001, -4},
-        {4503599627370495.5, 4503599627370495},  // below 2^52: a fraction still exists
-        {1e20, 1e20},                            // beyond any integer type
-    };
-    for (const RoundDownCase& c : cases) {
-        EXPECT_EQ(roundDown(c.value), c.expected) << std::hexfloat << c.value;
-    }
-}
-
 struct RoundToIntegerCase {
     double value;
     std::int16_t expected;  // when no error

@@ -31,11 +31,6 @@ constexpr FirstDraw firstDraws[] = {
     {13664875, 0.8144900}, {11895682, 0.7090379},
 };
 
-TEST(RandomGenerator, StartsFromItsInitialData) {
-    const RandomGenerator random;
-    EXPECT_EQ(random.state(), 327680u);
-}
-
 TEST(RandomGenerator, FirstDrawsFromAFreshStart) {
     RandomGenerator random;
     for (const FirstDraw& expected : firstDraws) {
@@ -61,11 +56,32 @@ TEST(RandomGenerator, RepeatBeforeAnyDrawGivesTheInitialValue) {
     EXPECT_EQ(random.state(), 327680u);
 }
 
-TEST(RandomGenerator, TwoGeneratorsDrawTheSameSequence) {
+std::uint32_t stateAfter(int draws, RandomGenerator& random, int& drawn) {
+    for (; drawn < draws; ++drawn) random.draw(advanceArgument);
+    return random.state();
+}
+
+// The sequence is fixed: two generators, the second made while the first is
+// in use and drawn in turn with it, pass the same states at the same draws.
+TEST(RandomGenerator, EveryGeneratorDrawsTheOneFixedSequence) {
+    struct Milestone {
+        int draws;
+        std::uint32_t state;
+    };
+    constexpr Milestone milestones[] = {
+        {1, 11837123},  {2, 8949370},    {100, 6548004},
+        {500, 8525620}, {1000, 7849384}, {4096, 8228864},
+    };
     RandomGenerator first;
+    int firstDrawn = 0;
+    stateAfter(1, first, firstDrawn);
     RandomGenerator second;
-    for (int i = 0; i < 4096; ++i) {
-        ASSERT_EQ(first.draw(advanceArgument), second.draw(advanceArgument)) << i;
+    int secondDrawn = 0;
+    for (const Milestone& milestone : milestones) {
+        EXPECT_EQ(stateAfter(milestone.draws, second, secondDrawn), milestone.state)
+            << "second generator, draw " << milestone.draws;
+        EXPECT_EQ(stateAfter(milestone.draws, first, firstDrawn), milestone.state)
+            << "first generator, draw " << milestone.draws;
     }
 }
 
