@@ -1,5 +1,7 @@
 #include "testkit/ProcessProbe.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -12,6 +14,20 @@ namespace tmorph::harness {
 namespace {
 
 constexpr std::chrono::milliseconds lookInterval{1};
+
+constexpr std::array inputWaits = {
+    long{SYS_read},       long{SYS_readv}, long{SYS_pread64},
+    long{SYS_pselect6},   long{SYS_ppoll}, long{SYS_epoll_pwait},
+#ifdef SYS_poll
+    long{SYS_poll},
+#endif
+#ifdef SYS_select
+    long{SYS_select},
+#endif
+#ifdef SYS_epoll_wait
+    long{SYS_epoll_wait},
+#endif
+};
 
 std::string procFile(pid_t process, const std::string& name) {
     std::ifstream in("/proc/" + std::to_string(process) + "/" + name);
@@ -48,6 +64,16 @@ bool ProcessProbe::blockedInWrite(int fd) const {
     std::string number, descriptor;
     return call >> number >> descriptor && number == std::to_string(SYS_write) &&
            std::stol(descriptor, nullptr, 16) == fd;
+}
+
+// /proc/<pid>/syscall holds the number of the system call the process sleeps
+// in, then its arguments; "running" while it runs.
+bool ProcessProbe::waitsForInput() const {
+    if (state() != 'S') return false;
+    std::istringstream call(procFile(pid_, "syscall"));
+    long number = -1;
+    if (!(call >> number)) return false;
+    return std::find(inputWaits.begin(), inputWaits.end(), number) != inputWaits.end();
 }
 
 std::optional<pid_t> ProcessProbe::onlyChild() const {

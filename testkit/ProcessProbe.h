@@ -20,6 +20,10 @@ public:
     bool stopped() const { return state() == 'T'; }
     // Whether it sits in write() on the descriptor, waiting.
     bool blockedInWrite(int fd) const;
+    // Whether it sleeps in a system call that waits for input: a read, or a
+    // poll or select over descriptors. A program that sleeps there has
+    // finished writing what it meant to write before it waits.
+    bool waitsForInput() const;
     // The foreground process group of its controlling terminal.
     pid_t foregroundGroup() const;
     // Its one child (as the program started by a shell), if it has one.

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testkit/ProcessProbe.h"
+
 namespace tmorph::harness {
 
 namespace {
@@ -23,6 +25,7 @@ constexpr int firstFreeDescriptor = 10;
 constexpr int childSetUpFailed = 126;
 constexpr std::size_t readChunk = 65536;
 constexpr PseudoTerminal::Timeout reapInterval{10};
+constexpr PseudoTerminal::Timeout signCheckInterval{2};
 constexpr std::size_t outputTailShown = 400;
 
 winsize windowOf(PseudoTerminal::Size size) {
@@ -99,6 +102,8 @@ void PseudoTerminal::startChild(const ProgramLaunch& launch, Stepping stepping) 
         image.exec();
     }
     fcntl(master_, F_SETFD, FD_CLOEXEC);
+    // Reads never block, so readAvailable() can take what is queued and stop.
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     masterOpen_ = true;
     if (const char* name = ptsname(master_)) deviceName_ = name;
     if (stepping == Stepping::on) {
@@ -131,14 +136,20 @@ bool PseudoTerminal::pollOnce(Timeout timeout) {
 
 bool PseudoTerminal::readTerminal() {
     char chunk[readChunk];
-    const ssize_t n = read(master_, chunk, sizeof chunk);
+    ssize_t n = 0;
+    do {
+        n = read(master_, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
     if (n > 0) {
         output_.append(chunk, static_cast<std::size_t>(n));
         outputBytes_ += static_cast<std::size_t>(n);
         return true;
     }
-    // EIO: every slave side is closed, so nothing more can come.
-    if (n == 0 || errno != EINTR) masterOpen_ = false;
+    // Nothing queued now (the kernel hands on what the program has written
+    // before it says so), or EIO: every slave side is closed, so nothing
+    // more can come.
+    if (n < 0 && errno == EAGAIN) return false;
+    masterOpen_ = false;
     return false;
 }
 
@@ -162,10 +173,21 @@ bool PseudoTerminal::readOutput(Timeout timeout) {
     }
 }
 
-void PseudoTerminal::readUntilQuiet(Timeout quiet, Timeout limit) {
+bool PseudoTerminal::readAvailable() {
+    bool gathered = false;
+    while (masterOpen_ && readTerminal()) gathered = true;
+    return gathered;
+}
+
+// A program asleep in a poll may be waiting for room on a full terminal
+// rather than for input; then there is output to take. So it waits for input
+// only when, after it was seen asleep, nothing was left to take.
+void PseudoTerminal::awaitWaitingForInput(const std::string& what, Timeout limit) {
     const auto deadline = Clock::now() + limit;
-    while (readOutput(quiet)) {
-        if (Clock::now() > deadline) timedOut("the terminal to go quiet", limit);
+    for (;;) {
+        if (!ended_ && ProcessProbe(pid_).waitsForInput() && !readAvailable()) return;
+        if (Clock::now() > deadline) timedOut(what, limit);
+        pollOnce(signCheckInterval);
     }
 }
 
@@ -179,6 +201,12 @@ void PseudoTerminal::sendKeys(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(master_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // The program's input is full: take its output meanwhile, so that
+            // it can go on and read.
+            pollOnce(reapInterval);
+            continue;
+        }
         if (n < 0) {
             throw std::runtime_error(std::string("PseudoTerminal: typing: ") +
                                      std::strerror(errno));
@@ -251,9 +279,8 @@ bool PseudoTerminal::reap(bool block) {
 }
 
 void PseudoTerminal::drainAfterExit() {
-    // The slave side closes with the program (unless something it started
-    // still holds it open): read up to its end, or until nothing more comes.
-    while (masterOpen_ && readOutput(quietPeriod)) {}
+    // The program has ended, so everything it wrote is queued.
+    readAvailable();
     while (noticesOpen_) {
         const std::size_t before = noticeBuffer_.size();
         pollOnce(Timeout{0});

@@ -26,10 +26,13 @@ namespace tmorph::harness {
 // which fails the test instead of hanging it. The destructor kills a program
 // that is still running. Everything the program writes is gathered while any
 // call waits, so the program never blocks on a full terminal.
+//
+// The tests wait for signs, never for a stretch of quiet: once the program
+// has said it stands still (a pause notice, a process state), what it wrote
+// before is queued on the terminal, and readAvailable() takes all of it.
 class PseudoTerminal {
 public:
     using Timeout = std::chrono::milliseconds;
-    static constexpr Timeout quietPeriod{50};
     static constexpr Timeout pauseTimeout{30'000};
     static constexpr Timeout exitTimeout{60'000};
 
@@ -52,9 +55,14 @@ public:
     // Output. Waits up to timeout for output and gathers what came; returns
     // whether anything did.
     bool readOutput(Timeout timeout);
-    // Gathers output until none has come for quiet; throws if it has not
-    // gone quiet within limit.
-    void readUntilQuiet(Timeout quiet = quietPeriod, Timeout limit = pauseTimeout);
+    // Gathers everything queued on the terminal now, without waiting for
+    // more; returns whether anything was.
+    bool readAvailable();
+    // Waits until the program sleeps waiting for input (a pause's release, a
+    // key, a line) with nothing more queued on the terminal, gathering its
+    // output meanwhile: all it wrote before it began to wait is then
+    // gathered. Throws, naming what it waited for, past limit.
+    void awaitWaitingForInput(const std::string& what, Timeout limit = pauseTimeout);
     // What was gathered since the last call.
     std::string takeOutput();
     // Everything read from the terminal so far, in bytes.

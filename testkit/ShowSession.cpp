@@ -8,9 +8,9 @@ ShowSession::ShowSession(const ProgramLaunch& launch, PseudoTerminal::Size size,
 
 std::optional<long> ShowSession::awaitPause() {
     const std::optional<long> count = terminal_.awaitPause();
-    // The program flushed its picture before it sent the notice and is now
-    // blocked, so once the terminal is quiet the screen shows it all.
-    if (count) terminal_.readUntilQuiet();
+    // The program drained its output to the terminal before it sent the
+    // notice, so all of its picture is queued there now.
+    if (count) terminal_.readAvailable();
     feedGathered();
     return count;
 }
@@ -30,7 +30,7 @@ void ShowSession::resize(PseudoTerminal::Size size) {
 }
 
 void ShowSession::refresh() {
-    terminal_.readUntilQuiet();
+    terminal_.readAvailable();
     feedGathered();
 }
 

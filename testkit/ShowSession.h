@@ -39,7 +39,9 @@ public:
     // Resizes the terminal and the emulated screen together.
     void resize(PseudoTerminal::Size size);
 
-    // Feeds the screen with what the program writes until it has gone quiet.
+    // Feeds the screen with everything written to the terminal so far. Call
+    // it once there is a sign that the writing is done (the program waits
+    // for input, it has ended, a peer's write has returned).
     void refresh();
 
     // Stops stepping, lets the program run to its end and returns how it

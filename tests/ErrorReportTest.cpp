@@ -85,10 +85,9 @@ TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
     EXPECT_FALSE(session.terminal().ended()) << "the prompt must wait for a key";
 
     session.terminal().sendKeys("k");
-    // The shell reads the next line only after the program has ended.
-    for (int attempt = 0; attempt < 200 && TemporaryDirectory::read(after).empty(); ++attempt) {
-        session.refresh();
-    }
+    // The shell reads the next line only after the program has ended and its
+    // status is written.
+    session.terminal().awaitWaitingForInput("the shell reading the next line");
     session.terminal().sendKeys("next line\r");
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
 

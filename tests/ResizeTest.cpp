@@ -18,12 +18,13 @@ constexpr Size standardSize{25, 80};
 constexpr Size larger{40, 100};
 constexpr Size tooSmall{20, 70};
 
-// A resize at a pause makes the show redraw at once; the redraw is there
-// when its first bytes have come and the terminal has gone quiet.
+// A resize at a pause makes the show redraw at once; the redraw is all there
+// when its first bytes have come and the show waits for its release again.
 void resizeAndAwaitTheRedraw(ShowSession& session, Size size) {
     session.resize(size);
     ASSERT_TRUE(session.terminal().readOutput(PseudoTerminal::pauseTimeout))
         << "nothing was drawn for " << size.columns << "x" << size.rows;
+    session.terminal().awaitWaitingForInput("the show standing still after its redraw");
     session.refresh();
 }
 

@@ -95,6 +95,7 @@ TEST(ResizeAtTheStart, ToATerminalTooSmallDrawsNothingUntilItIsLargeEnoughAgain)
     session.resize(standardSize);
     ASSERT_TRUE(session.terminal().readOutput(PseudoTerminal::pauseTimeout))
         << "nothing was drawn at 80x25";
+    session.terminal().awaitWaitingForInput("the show standing still after its redraw");
     session.refresh();
     EXPECT_TRUE(showsPause(1, session.screen().picture())) << "redrawn at 80x25";
 

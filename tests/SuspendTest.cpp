@@ -3,12 +3,10 @@
 // taken over and redrawn whole when it goes on, since another program may
 // have drawn meanwhile.
 
-#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <sys/types.h>
 
@@ -37,17 +35,11 @@ constexpr const char* jobControlShell =
     "read -r line\n"
     "fg >/dev/null\n";
 
-// The shell takes the terminal back as soon as the job has stopped, after
-// everything the job wrote before stopping.
-void awaitTheShellInTheForeground(ShowSession& session) {
-    const pid_t shell = session.terminal().pid();
-    const auto deadline = std::chrono::steady_clock::now() + PseudoTerminal::pauseTimeout;
-    while (ProcessProbe(shell).foregroundGroup() != shell) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the show's job did not stop");
-        }
-        session.terminal().readOutput(std::chrono::milliseconds(10));
-    }
+// Once the job has stopped, the shell takes the terminal back, notes the
+// stop and reads its line: by the time it waits there, everything the job
+// wrote before stopping and the shell's note are on the terminal.
+void awaitTheShellReadingItsLine(ShowSession& session) {
+    session.terminal().awaitWaitingForInput("the shell reading its line after the show's stop");
     session.refresh();
 }
 
@@ -77,7 +69,7 @@ TEST_P(Stops, GiveTheTerminalBackAndGoingOnRedrawsTheWholePicture) {
         ASSERT_TRUE(program) << "the shell runs no program";
         kill(*program, stop.signal);
     }
-    awaitTheShellInTheForeground(session);
+    awaitTheShellReadingItsLine(session);
     const ScreenPicture stopped = session.screen().picture();
     EXPECT_TRUE(stopped.cursorVisible) << stopped;
     EXPECT_TRUE(peer.echoes()) << "echo is off while the show is stopped";

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console/terminal/OutputChannel.h"
@@ -13,6 +14,12 @@ namespace {
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
+// Waits until the terminal has taken every byte written to it (nothing to do
+// when the output is not a terminal).
+void drainOutput() {
+    while (tcdrain(STDOUT_FILENO) != 0 && errno == EINTR) {}
+}
+
 }  // namespace
 
 SteppedPace::SteppedPace() : stepping_(isOpen(noticeDescriptor) && isOpen(releaseDescriptor)) {}
@@ -20,8 +27,9 @@ SteppedPace::SteppedPace() : stepping_(isOpen(noticeDescriptor) && isOpen(releas
 void SteppedPace::pauseStarts(Single count) {
     if (!stepping_) return;
     // The test looks at the terminal while the show stands still: everything
-    // written so far must be there.
+    // written so far must have reached it before the notice goes out.
     if (listener() != nullptr) listener()->beforeWaiting();
+    drainOutput();
     if (!announce(count)) {
         stepping_ = false;
         return;
