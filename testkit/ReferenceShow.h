@@ -15,7 +15,9 @@ public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
 
-    // Stepped once, on first use, and kept for the whole test run.
+    // Stepped on first use and kept for the rest of the process. ctest runs
+    // every test in a process of its own, so each test that compares with it
+    // steps the show once; a whole test executable run at once shares one.
     static const ReferenceShow& standard();
 
     int pauses() const { return static_cast<int>(pictures_.size()); }
