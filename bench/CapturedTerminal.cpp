@@ -32,8 +32,16 @@ CapturedTerminal::CapturedTerminal(int rows, int columns) {
     reader_ = std::thread([this] { readMaster(); });
 }
 
+// Stops the reader without the fence that finish() waits for: its write or
+// the reader could fail, and a destructor must not throw.
 CapturedTerminal::~CapturedTerminal() {
-    if (reader_.joinable()) finish();
+    if (reader_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        reader_.join();
+    }
     close(slave_);
     close(master_);
 }

@@ -121,7 +121,8 @@ void BM_TickerIterationRendered(benchmark::State& state) {
     for (auto _ : state) {
         rendered.screen.moveCursor(tickerRow, 1);
         for (int i = 0; i < tickerWidth; ++i) {
-            const std::uint8_t byte = memory[static_cast<std::size_t>(start + i)];
+            const std::uint8_t byte =
+                memory[static_cast<std::size_t>(start) + static_cast<std::size_t>(i)];
             if (!tickerShows(byte)) continue;
             const char code = static_cast<char>(byte);
             rendered.screen.printText(std::string_view(&code, 1));

@@ -46,7 +46,8 @@ std::size_t ScreenPicture::indexOf(int row, int column) const {
         throw std::out_of_range("ScreenPicture: no cell at row " + std::to_string(row) +
                                 ", column " + std::to_string(column));
     }
-    return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column - 1);
 }
 
 ScreenPicture::Cell& ScreenPicture::cell(int row, int column) {

@@ -36,7 +36,9 @@ struct HangUpCase {
 class HangUp : public ::testing::TestWithParam<HangUpCase> {};
 
 double cpuSeconds(const rusage& usage) {
-    auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

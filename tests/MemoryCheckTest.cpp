@@ -25,16 +25,25 @@ std::string onPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
     for (std::string directory; std::getline(directories, directory, ':');) {
-        const std::string candidate = directory + "/" + name;
+        std::string candidate = directory + "/" + name;
         if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return "";
 }
 
-TEST(MemoryCheck, UnpacedShowOnATerminalIsClean) {
+// GCC and clang tell of AddressSanitizer in different ways.
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "built with AddressSanitizer, which cannot run under valgrind";
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool underAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool underAddressSanitizer = false;
 #endif
+
+TEST(MemoryCheck, UnpacedShowOnATerminalIsClean) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "built with AddressSanitizer, which cannot run under valgrind";
+    }
     const std::string valgrind = onPath("valgrind");
     if (valgrind.empty()) GTEST_SKIP() << "valgrind is not installed";
 

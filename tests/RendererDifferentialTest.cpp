@@ -86,7 +86,8 @@ private:
         for (int iteration = between(3, 25); iteration > 0; --iteration) {
             ops.push_back({Operation::move, tickerRow, 1, ""});
             for (int i = 0; i < width; ++i) {
-                const char byte = memory[static_cast<std::size_t>(start + i)];
+                const char byte =
+                    memory[static_cast<std::size_t>(start) + static_cast<std::size_t>(i)];
                 if (static_cast<unsigned char>(byte) % 7 != 0) {
                     ops.push_back({Operation::print, 0, 0, std::string(1, byte)});
                 }

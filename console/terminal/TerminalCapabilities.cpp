@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -74,7 +75,8 @@ constexpr Capability capabilities[] = {
 
 const char* stringCapability(const char* name) {
     char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+    // tigetstr says "not a string capability" with the address -1.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return nullptr;
     return value;
 }
 
