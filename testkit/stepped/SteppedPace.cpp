@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 namespace tmorph {
 
 namespace {
+
+constexpr int flagLookMilliseconds = 10;
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
@@ -42,17 +45,22 @@ bool SteppedPace::announce(Single count) {
     return OutputChannel::writeAll(noticeDescriptor, notice) == 0;
 }
 
+// A signal interrupts the wait, and the frame acts on it as at any pace
+// point. One that came after the last look at the flags but before the wait
+// began interrupts nothing: its handler has already run. So the wait also
+// looks at the flags now and then.
 void SteppedPace::awaitRelease() {
     for (;;) {
-        char byte = 0;
-        const ssize_t n = read(releaseDescriptor, &byte, 1);
-        if (n == 1) return;
-        if (n < 0 && errno == EINTR) {
-            // A signal came while the show stood still: let the frame act on
-            // it as it would at any pace point, then keep waiting.
+        pollfd release{releaseDescriptor, POLLIN, 0};
+        const int ready = poll(&release, 1, flagLookMilliseconds);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) {
             if (listener() != nullptr) listener()->atPacePoint();
             continue;
         }
+        char byte = 0;
+        const ssize_t n = ready > 0 ? read(releaseDescriptor, &byte, 1) : -1;
+        if (n == 1) return;
+        if (n < 0 && errno == EINTR) continue;
         stepping_ = false;  // end of file or a broken pipe: run on unstepped
         return;
     }
