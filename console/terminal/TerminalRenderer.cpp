@@ -220,8 +220,8 @@ void TerminalRenderer::scrollWindow(int count, std::string& out) {
     // where the column after the scroll is known.
     const bool onBottomRow = cursor_ == Cursor::known && cursorRow_ == TextScreen::windowBottom;
     const bool byLineFeeds = scroll.find('\n') != std::string::npos;
-    int columnAfter = onBottomRow ? cursorColumn_ : 0;
-    if (byLineFeeds) columnAfter = columnAfterLineFeeds(columnAfter);
+    if (!onBottomRow) moveTo(TextScreen::windowBottom, 1, out);
+    int columnAfter = byLineFeeds ? columnAfterLineFeeds(cursorColumn_) : cursorColumn_;
     if (columnAfter == 0) {
         moveTo(TextScreen::windowBottom, 1, out);
         columnAfter = 1;
