@@ -261,9 +261,17 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
         {true, false, false},  {true, true, false},
     };
     const RowSnapshot before = snapshot(row);
+    const int nextStart = std::min(last + 1, TextScreen::width);
+    // Between candidates of equal cost, the one that leaves the cursor
+    // nearer the likely start of the row's next change: a sweep changes the
+    // same span again.
+    auto weight = [&](const std::string& bytes) {
+        const std::size_t toGo = std::min(costOfReturn(row, first), costOfReturn(row, nextStart));
+        return std::pair(wireCost(bytes), toGo);
+    };
     std::string best;
     writeDifferences(screen, row, first, last, best);
-    std::size_t bestCost = wireCost(best);
+    auto bestCost = weight(best);
     RowSnapshot bestAfter = snapshot(row);
     for (const Shift shift : {Shift::left, Shift::right}) {
         for (const ShiftPlan& plan : plans) {
@@ -271,7 +279,7 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
             restoreRow(row, before);
             std::string candidate;
             writeShifted(screen, row, first, last, shift, plan, candidate);
-            const std::size_t cost = wireCost(candidate);
+            const auto cost = weight(candidate);
             if (cost < bestCost) {
                 best = std::move(candidate);
                 bestCost = cost;
@@ -281,6 +289,14 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
     }
     restoreRow(row, bestAfter);
     out += best;
+}
+
+// What moving the cursor back to the cell would cost.
+std::size_t TerminalRenderer::costOfReturn(int row, int column) const {
+    if (cursor_ == Cursor::known && cursorRow_ == row && cursorColumn_ == column) return 0;
+    const auto relative = cursor_ == Cursor::unknown ? std::nullopt : relativeMove(row, column);
+    const std::size_t absolute = wireCost(strings_.cursorAddress(row, column));
+    return relative ? std::min(wireCost(*relative), absolute) : absolute;
 }
 
 // The opposite shift goes right of the changed span, so there must be one.

@@ -116,6 +116,7 @@ private:
     void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out);
     bool canShift() const;
     bool canFollow(const ShiftPlan& plan, Shift shift, int last) const;
+    std::size_t costOfReturn(int row, int column) const;
     void writeShifted(const TextScreen& screen, int row, int first, int last, Shift shift,
                       const ShiftPlan& plan, std::string& out);
     void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
