@@ -68,17 +68,18 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
         fullRedrawNeeded_ = true;
         return;
     }
+    // Rows the terminal has just blanked gain nothing from a shift.
     if (fullRedrawNeeded_) {
         takeOver(screen, out);
         for (int row = 1; row <= drawnRows(); ++row)
-            updateRow(screen, row, 1, TextScreen::width, out);
+            writeDifferences(screen, row, 1, TextScreen::width, out);
     } else {
         const int scrolls = std::min(screen.pendingScrolls(), TextScreen::windowBottom);
         if (scrolls > 0) scrollWindow(scrolls, out);
         const int firstScrolledIn = TextScreen::windowBottom - scrolls + 1;
         for (int row = 1; row <= drawnRows(); ++row) {
             if (row >= firstScrolledIn && row <= TextScreen::windowBottom) {
-                updateRow(screen, row, 1, TextScreen::width, out);
+                writeDifferences(screen, row, 1, TextScreen::width, out);
             } else if (screen.rowDirty(row)) {
                 updateRow(screen, row, screen.firstDirtyColumn(row), screen.lastDirtyColumn(row),
                           out);
@@ -265,13 +266,11 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
     // Between candidates of equal cost, the one that leaves the cursor
     // nearer the likely start of the row's next change: a sweep changes the
     // same span again.
-    auto weight = [&](const std::string& bytes) {
-        const std::size_t toGo = std::min(costOfReturn(row, first), costOfReturn(row, nextStart));
-        return std::pair(wireCost(bytes), toGo);
-    };
+    auto toGo = [&] { return std::min(costOfReturn(row, first), costOfReturn(row, nextStart)); };
     std::string best;
     writeDifferences(screen, row, first, last, best);
-    auto bestCost = weight(best);
+    std::size_t bestCost = wireCost(best);
+    std::optional<std::size_t> bestToGo;
     RowSnapshot bestAfter = snapshot(row);
     for (const Shift shift : {Shift::left, Shift::right}) {
         for (const ShiftPlan& plan : plans) {
@@ -279,12 +278,23 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
             restoreRow(row, before);
             std::string candidate;
             writeShifted(screen, row, first, last, shift, plan, candidate);
-            const auto cost = weight(candidate);
-            if (cost < bestCost) {
-                best = std::move(candidate);
-                bestCost = cost;
-                bestAfter = snapshot(row);
+            const std::size_t cost = wireCost(candidate);
+            if (cost > bestCost) continue;
+            std::optional<std::size_t> candidateToGo;
+            if (cost == bestCost) {
+                const RowSnapshot after = snapshot(row);
+                if (!bestToGo) {
+                    restoreRow(row, bestAfter);
+                    bestToGo = toGo();
+                    restoreRow(row, after);
+                }
+                candidateToGo = toGo();
+                if (*candidateToGo >= *bestToGo) continue;
             }
+            best = std::move(candidate);
+            bestCost = cost;
+            bestToGo = candidateToGo;
+            bestAfter = snapshot(row);
         }
     }
     restoreRow(row, bestAfter);
