@@ -167,8 +167,10 @@ bool TerminalRenderer::erasedCellsLookDrawn() const {
     return caps_.backColorErase || !setsColours();
 }
 
-// After a write into the last column the cursor stays there: with autowrap
-// off, or where the entry says the terminal defers the wrap.
+// After a write into the last column the cursor stays on its row: with
+// autowrap off, or where the entry says the terminal defers the wrap (xenl);
+// a carriage return then clears the pending wrap and goes to the row's
+// start, as the VT100 and all that follow it do.
 bool TerminalRenderer::waitsAtRightMargin() const {
     return !caps_.autoRightMargin || autowrapTurnedOff_ || caps_.eatNewlineGlitch;
 }
@@ -309,7 +311,8 @@ std::size_t TerminalRenderer::costOfReturn(int row, int column) const {
     return relative ? std::min(wireCost(*relative), absolute) : absolute;
 }
 
-// The opposite shift goes right of the changed span, so there must be one.
+// The opposite shift keeps what lies right of the changed span, so there
+// must be something, except where it goes inside the span.
 bool TerminalRenderer::canFollow(const ShiftPlan& plan, Shift shift, int last) const {
     const bool leavesTail = last < TextScreen::width;
     if (plan.undoFirst) return shift == Shift::right || leavesTail;
@@ -317,10 +320,11 @@ bool TerminalRenderer::canFollow(const ShiftPlan& plan, Shift shift, int last) c
     return true;
 }
 
-// Deleting at the first column drags the span's right neighbours one column
-// left; an insert at the span's last column puts them back. Inserting drags
-// them right; a delete one column further puts them back. Done before the
-// main shift, the opposite one goes a column further right (left) instead.
+// A delete at the first changed column drags what lies right of the span
+// one column left; an insert at the span's last column afterwards, or one
+// column further right beforehand, keeps it in place. An insert drags it
+// right; a delete one column right of the span afterwards, or at the span's
+// last column beforehand, keeps it in place.
 void TerminalRenderer::writeShifted(const TextScreen& screen, int row, int first, int last,
                                     Shift shift, const ShiftPlan& plan, std::string& out) {
     const bool left = shift == Shift::left;
