@@ -249,8 +249,8 @@ void TerminalRenderer::scrollWindow(int count, std::string& out) {
 // - the same, but first write the cells right of the shift where the shift
 //   will carry them from, which saves a trip when the cursor is out there;
 // - shift only the changed span, with the opposite shift right of it before
-//   or after, so that what an earlier, longer iteration left there stays in
-//   place; before, the cells in between can be written ahead as well.
+//   (and the cells in between written ahead) or after, so that what an
+//   earlier, longer iteration left there stays in place.
 void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, int last,
                                  std::string& out) {
     // Some terminals ignore inserts and deletes outside the scroll region.
@@ -260,8 +260,10 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
         return;
     }
     static constexpr ShiftPlan plans[] = {
-        {false, false, false}, {false, true, false}, {false, false, true},
-        {true, false, false},  {true, true, false},
+        {false, false, false},
+        {false, true, false},
+        {false, false, true},
+        {true, true, false},
     };
     const RowSnapshot before = snapshot(row);
     const int nextStart = std::min(last + 1, TextScreen::width);
@@ -279,7 +281,7 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
             if (!canFollow(plan, shift, last)) continue;
             restoreRow(row, before);
             std::string candidate;
-            writeShifted(screen, row, first, last, shift, plan, candidate);
+            writeShifted(screen, row, first, last, shift, plan, candidate, bestCost);
             const std::size_t cost = wireCost(candidate);
             if (cost > bestCost) continue;
             std::optional<std::size_t> candidateToGo;
@@ -326,14 +328,15 @@ bool TerminalRenderer::canFollow(const ShiftPlan& plan, Shift shift, int last) c
 // right; a delete one column right of the span afterwards, or at the span's
 // last column beforehand, keeps it in place.
 void TerminalRenderer::writeShifted(const TextScreen& screen, int row, int first, int last,
-                                    Shift shift, const ShiftPlan& plan, std::string& out) {
+                                    Shift shift, const ShiftPlan& plan, std::string& out,
+                                    std::size_t limit) {
     const bool left = shift == Shift::left;
     const Shift undo = left ? Shift::right : Shift::left;
     if (plan.undoFirst) shiftRow(row, left ? last + 1 : last, undo, out);
     if (plan.writeAhead) writeAheadOfShift(screen, row, first, shift, out);
     shiftRow(row, first, shift, out);
     if (plan.undoAfter) shiftRow(row, left ? last : last + 1, undo, out);
-    writeDifferences(screen, row, first, TextScreen::width, out);
+    writeDifferences(screen, row, first, TextScreen::width, out, limit);
 }
 
 // Writes each cell right of the shift with what the model wants where the
@@ -388,7 +391,7 @@ void TerminalRenderer::restoreRow(int row, const RowSnapshot& snapshot) {
 }
 
 void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int first, int last,
-                                        std::string& out) {
+                                        std::string& out, std::size_t limit) {
     const bool autowrapScrollsAtCorner =
         caps_.autoRightMargin && !caps_.eatNewlineGlitch && !autowrapTurnedOff_;
     for (int column = first; column <= last; ++column) {
@@ -396,6 +399,7 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
         const std::uint8_t wanted = screen.cell(row, column).code;
         if (shown.known && shown.code == wanted) continue;
         if (autowrapScrollsAtCorner && isBottomRightCell(row, column)) continue;
+        if (out.size() > limit) return;
         moveTo(row, column, out);
         writeCell(row, column, wanted, out);
     }

@@ -113,12 +113,15 @@ private:
     };
 
     void updateRow(const TextScreen& screen, int row, int first, int last, std::string& out);
-    void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out);
+    // Stops early, leaving the row half done, once out holds more than
+    // limit bytes.
+    void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out,
+                          std::size_t limit = std::string::npos);
     bool canShift() const;
     bool canFollow(const ShiftPlan& plan, Shift shift, int last) const;
     std::size_t costOfReturn(int row, int column) const;
     void writeShifted(const TextScreen& screen, int row, int first, int last, Shift shift,
-                      const ShiftPlan& plan, std::string& out);
+                      const ShiftPlan& plan, std::string& out, std::size_t limit);
     void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
                            std::string& out);
     void shiftRow(int row, int column, Shift shift, std::string& out);
