@@ -462,7 +462,9 @@ std::optional<std::string> TerminalRenderer::relativeMove(int row, int column) c
     };
     const std::string& carriageReturn = strings_.carriageReturn();
     if (cursor_ == Cursor::known) from("", cursorRow_, cursorColumn_);
-    if (!carriageReturn.empty()) from(carriageReturn, cursorRow_, 1);
+    // Along the cursor's own row, the carriage return is among the ways.
+    const bool alongOwnRow = cursor_ == Cursor::known && row == cursorRow_;
+    if (!carriageReturn.empty() && !alongOwnRow) from(carriageReturn, cursorRow_, 1);
     if (cursor_ == Cursor::rowOnly && newlines_ == Newlines::withCarriageReturn &&
         strings_.cursorDown() == "\n" && cursorRow_ < TextScreen::windowBottom) {
         from("\n", cursorRow_ + 1, 1);
