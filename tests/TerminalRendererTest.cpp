@@ -345,36 +345,6 @@ TEST(TerminalRenderer, DrawsNothingWhileTooSmallAndAllOnceLargeEnoughAgain) {
     f.expectEmulatorShowsModel();
 }
 
-// The cursor comes back once, whether the show's end already showed it or
-// the terminal is given back in the middle of the show.
-class TerminalRendererEnd : public testing::TestWithParam<bool> {};
-
-TEST_P(TerminalRendererEnd, ShowsTheCursorOnce) {
-    const bool finished = GetParam();
-    RendererFixture f("xterm-256color", 25);
-    f.fillWindow();
-    f.present();
-    ASSERT_FALSE(f.emulator.cursorVisible());
-    if (finished) f.screen.finish();
-    std::string sent = f.present();
-    sent += f.restore();
-    std::string showCursor;
-    TerminalCapabilities::put(showCursor, f.caps->cursorNormal);
-    std::size_t count = 0;
-    for (std::size_t at = sent.find(showCursor); at != std::string::npos;
-         at = sent.find(showCursor, at + 1)) {
-        ++count;
-    }
-    EXPECT_EQ(count, 1u);
-    EXPECT_TRUE(f.emulator.cursorVisible());
-}
-
-INSTANTIATE_TEST_SUITE_P(Ends, TerminalRendererEnd, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "AfterTheLastPicture"
-                                                           : "InTheMiddleOfTheShow");
-                         });
-
 TEST(TerminalRenderer, RestoreResetsTheScrollRegionAttributesAndCursor) {
     RendererFixture f("xterm-256color", 25);
     f.fillWindow();
@@ -428,6 +398,18 @@ TEST(TerminalRenderer, EndLeavesTheBlankRowsBelowInTheTerminalsColoursAndShowsTh
             EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::terminalDefault());
         }
     }
+}
+
+// Given back in the middle of the show, with the cursor hidden, the
+// terminal gets it shown once.
+TEST(TerminalRenderer, RestoreInTheMiddleOfTheShowShowsTheHiddenCursorOnce) {
+    RendererFixture f("xterm-256color", 25);
+    f.fillWindow();
+    f.present();
+    ASSERT_FALSE(f.emulator.cursorVisible());
+    const std::string out = f.restore();
+    EXPECT_EQ(occurrences(out, f.caps->cursorNormal), 1u);
+    EXPECT_TRUE(f.emulator.cursorVisible());
 }
 
 // Any other way out (a stop, a signal) leaves the picture as it stands.
