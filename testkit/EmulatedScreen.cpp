@@ -1,6 +1,7 @@
 #include "testkit/EmulatedScreen.h"
 
 #include <stdexcept>
+#include <vector>
 #include <vterm.h>
 
 namespace tmorph::harness {
@@ -39,8 +40,8 @@ struct EmulatedScreen::Callbacks {
     }
 };
 
-EmulatedScreen::EmulatedScreen(int rows, int columns)
-    : terminal_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+EmulatedScreen::EmulatedScreen(int rows, int columns, Erase erase)
+    : terminal_(vterm_new(rows, columns)), rows_(rows), columns_(columns), erase_(erase) {
     if (terminal_ == nullptr) throw std::runtime_error("EmulatedScreen: vterm_new failed");
     vterm_set_utf8(terminal_, 1);
     vterm_output_set_callback(terminal_, &dropReply, nullptr);
@@ -52,7 +53,112 @@ EmulatedScreen::EmulatedScreen(int rows, int columns)
 EmulatedScreen::~EmulatedScreen() { vterm_free(terminal_); }
 
 void EmulatedScreen::feed(std::string_view bytes) {
+    if (erase_ == Erase::inDefaultColours) {
+        feedErasingInDefaultColours(bytes);
+    } else {
+        write(bytes);
+    }
+}
+
+void EmulatedScreen::write(std::string_view bytes) {
     if (!bytes.empty()) vterm_input_write(terminal_, bytes.data(), bytes.size());
+}
+
+// Splits the stream into text, C0 controls, escape and control sequences;
+// each control that may blank cells is wrapped in a switch to the default
+// colours and back.
+void EmulatedScreen::feedErasingInDefaultColours(std::string_view bytes) {
+    std::string stream = std::move(unfinished_);
+    stream.append(bytes);
+    unfinished_.clear();
+    std::string_view rest = stream;
+    while (!rest.empty()) {
+        const auto c = static_cast<unsigned char>(rest[0]);
+        if (c != 0x1B) {
+            std::size_t length = 1;
+            if (c >= 0x20) {
+                while (length < rest.size() && static_cast<unsigned char>(rest[length]) >= 0x20 &&
+                       rest[length] != 0x7F) {
+                    ++length;
+                }
+            }
+            const bool mayScroll = c == '\n' || c == '\v' || c == '\f';
+            if (mayScroll) write("\x1b[39;49m");
+            write(rest.substr(0, length));
+            if (mayScroll) write(currentColours());
+            rest.remove_prefix(length);
+            continue;
+        }
+        // ESC, then intermediates and a final byte; or CSI, then parameters,
+        // intermediates and a final byte.
+        const bool csi = rest.size() > 1 && rest[1] == '[';
+        std::size_t end = csi ? 2 : 1;
+        if (csi) {
+            while (end < rest.size() && rest[end] >= 0x30 && rest[end] <= 0x3F) ++end;
+        }
+        while (end < rest.size() && rest[end] >= 0x20 && rest[end] <= 0x2F) ++end;
+        if (end >= rest.size()) {
+            unfinished_ = std::string(rest);
+            return;
+        }
+        const char final = rest[end];
+        const std::string_view sequence = rest.substr(0, end + 1);
+        rest.remove_prefix(end + 1);
+        if (csi && final == 'm') {
+            write(sequence);
+            noteColours(sequence.substr(2, sequence.size() - 3));
+            continue;
+        }
+        static constexpr std::string_view blankingCsi = "JKX@PLMST";
+        static constexpr std::string_view blankingEscape = "DEMc";
+        const bool blanks = csi ? blankingCsi.find(final) != std::string_view::npos
+                                : end == 1 && blankingEscape.find(final) != std::string_view::npos;
+        if (blanks) write("\x1b[39;49m");
+        write(sequence);
+        if (blanks) write(currentColours());
+    }
+}
+
+// Keeps the foreground and background that the SGR parameters leave, as
+// parameters that set them again.
+void EmulatedScreen::noteColours(std::string_view parameters) {
+    if (!parameters.empty() && parameters[0] >= '<') return;  // a private form
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t split = parameters.find_first_of(";:", start);
+        fields.emplace_back(parameters.substr(start, split - start));
+        if (split == std::string_view::npos) break;
+        start = split + 1;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].find_first_not_of("0123456789") != std::string::npos) continue;
+        const int value = fields[i].empty() ? 0 : std::stoi(fields[i]);
+        // 38 and 48 take 5;n or 2;r;g;b after them.
+        auto extended = [&]() {
+            std::string text = fields[i];
+            const std::size_t count = i + 1 < fields.size() && fields[i + 1] == "2" ? 4 : 2;
+            for (std::size_t k = 0; k < count && i + 1 < fields.size(); ++k)
+                text += ";" + fields[++i];
+            return text;
+        };
+        if (value == 0) {
+            foreground_ = "39";
+            background_ = "49";
+        } else if ((value >= 30 && value <= 37) || value == 39 || (value >= 90 && value <= 97)) {
+            foreground_ = fields[i];
+        } else if ((value >= 40 && value <= 47) || value == 49 || (value >= 100 && value <= 107)) {
+            background_ = fields[i];
+        } else if (value == 38) {
+            foreground_ = extended();
+        } else if (value == 48) {
+            background_ = extended();
+        }
+    }
+}
+
+std::string EmulatedScreen::currentColours() const {
+    return "\x1b[" + foreground_ + ";" + background_ + "m";
 }
 
 void EmulatedScreen::resize(int rows, int columns) {

@@ -13,9 +13,16 @@ namespace tmorph::harness {
 // A terminal emulator (libvterm, UTF-8) fed with what a program writes, so
 // that tests look at the cells a user would see rather than at escape
 // sequences. Rows and columns count from 1.
+//
+// libvterm fills the cells it erases, scrolls in or shifts in with the
+// current colours, as a terminal with back-colour erase does. Erasing in the
+// default colours makes it behave like one without (screen, tmux, vt100):
+// every control that may blank cells then runs with the default colours.
 class EmulatedScreen {
 public:
-    EmulatedScreen(int rows, int columns);
+    enum class Erase { inCurrentColours, inDefaultColours };
+
+    EmulatedScreen(int rows, int columns, Erase erase = Erase::inCurrentColours);
     ~EmulatedScreen();
     EmulatedScreen(const EmulatedScreen&) = delete;
     EmulatedScreen& operator=(const EmulatedScreen&) = delete;
@@ -41,12 +48,21 @@ public:
 private:
     struct Callbacks;
     ScreenPicture::Cell cellAt(int row, int column) const;
+    void feedErasingInDefaultColours(std::string_view bytes);
+    void write(std::string_view bytes);
+    void noteColours(std::string_view parameters);
+    std::string currentColours() const;
 
     VTerm* terminal_;
     VTermScreen* screen_;
     int rows_;
     int columns_;
     bool cursorVisible_ = true;
+    Erase erase_;
+    std::string unfinished_;  // a control sequence cut off at the end of a feed
+    // SGR parameters that set the current colours again.
+    std::string foreground_ = "39";
+    std::string background_ = "49";
 };
 
 }  // namespace tmorph::harness

@@ -1,7 +1,12 @@
 // Random sequences of screen operations, rendered for a terminal and fed to
 // libvterm: after every flush the emulator must show exactly the model's
-// cells, in light grey on black, with the cursor hidden.
+// cells, in light grey on black, with the cursor hidden. Where the entry has
+// no back-colour erase, the emulator erases in the default colours as such a
+// terminal does. The seed also decides whether the line discipline turns line
+// feeds into CR LF, and whether the renderer is told.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +32,9 @@ using harness::EmulatedScreen;
 using harness::ModelPicture;
 
 struct Operation {
-    enum Kind { print, line, move, moveRow, clear, flush } kind;
+    // fillRow prints up to the end of the cursor's row; nudge moves the
+    // cursor by row and column from where it is.
+    enum Kind { print, line, move, moveRow, clear, fillRow, nudge, flush } kind;
     int row = 0;
     int column = 0;
     std::string text;
@@ -41,6 +48,8 @@ std::string describe(const Operation& op) {
         case Operation::move: out << "moveCursor(" << op.row << ", " << op.column << ")"; break;
         case Operation::moveRow: out << "moveCursor(" << op.row << ")"; break;
         case Operation::clear: out << "clear()"; break;
+        case Operation::fillRow: out << "fill the row"; break;
+        case Operation::nudge: out << "nudge(" << op.row << ", " << op.column << ")"; break;
         case Operation::flush: out << "flush"; break;
     }
     return out.str();
@@ -48,7 +57,9 @@ std::string describe(const Operation& op) {
 
 // Operations weighted towards what breaks renderers: bursts of scrolling,
 // the last two columns of rows 24 and 25, row-only moves onto a pending
-// cursor, and runs of one-character writes like the ticker's.
+// cursor, rows written up to the last column and continued on the next,
+// short moves up and down, and runs of one-character writes like the
+// ticker's.
 class OperationSource {
 public:
     explicit OperationSource(unsigned seed) : random_(seed) {}
@@ -69,12 +80,30 @@ public:
             ops.push_back({Operation::clear, 0, 0, ""});
         } else if (choice < 74) {
             appendTickerRun(ops);
+        } else if (choice < 78) {
+            appendRowsToTheEnd(ops);
+        } else if (choice < 84) {
+            ops.push_back({Operation::nudge, between(-2, 2), between(-6, 6), ""});
+            ops.push_back({Operation::print, 0, 0, text(between(1, 4))});
         } else {
             ops.push_back({Operation::flush, 0, 0, ""});
         }
     }
 
 private:
+    // Rows written to their last column, each continued on the next row,
+    // with a flush now and then as the noise block has them.
+    void appendRowsToTheEnd(std::vector<Operation>& ops) {
+        ops.push_back({Operation::move, row(), column(), ""});
+        for (int i = between(1, 4); i > 0; --i) {
+            ops.push_back({Operation::fillRow, 0, 0, ""});
+            if (between(0, 1) == 0) ops.push_back({Operation::flush, 0, 0, ""});
+            if (between(0, 2) == 0) ops.push_back({Operation::nudge, 0, between(0, 5), ""});
+            ops.push_back({Operation::print, 0, 0, text(between(1, 8))});
+            ops.push_back({Operation::flush, 0, 0, ""});
+        }
+    }
+
     // Iterations like the memory ticker's: a window sliding one byte along a
     // text, packed to the left of one row, each iteration flushed.
     void appendTickerRun(std::vector<Operation>& ops) {
@@ -136,18 +165,68 @@ void apply(TextScreen& screen, const Operation& op) {
         case Operation::move: screen.moveCursor(op.row, op.column); break;
         case Operation::moveRow: screen.moveCursor(op.row); break;
         case Operation::clear: screen.clear(); break;
+        case Operation::fillRow: {
+            const int left = TextScreen::width - std::min(screen.cursorColumn(), TextScreen::width);
+            screen.printText(std::string(static_cast<std::size_t>(left) + 1, 'z'));
+            break;
+        }
+        case Operation::nudge:
+            screen.moveCursor(std::clamp(screen.cursorRow() + op.row, 1, TextScreen::height),
+                              std::clamp(screen.cursorColumn() + op.column, 1, TextScreen::width));
+            break;
         case Operation::flush: break;
     }
+}
+
+// How the line discipline and the renderer see line feeds in one run.
+struct Newlines {
+    bool translated;  // ONLCR: each line feed reaches the terminal as CR LF
+    bool told;        // the renderer knows which
+
+    static Newlines forSeed(unsigned seed) { return {seed % 2 == 0, seed % 4 < 2}; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Newlines& newlines) {
+    return out << (newlines.translated ? "line feeds sent as CR LF" : "line feeds sent as they are")
+               << (newlines.told ? ", renderer told" : ", renderer not told");
+}
+
+std::string asSent(const std::string& bytes, const Newlines& newlines) {
+    if (!newlines.translated) return bytes;
+    std::string sent;
+    for (const char c : bytes) {
+        if (c == '\n') sent += '\r';
+        sent += c;
+    }
+    return sent;
 }
 
 struct TerminalKind {
     const char* type;
     int rows;
     int columns = TextScreen::width;
+    // Read for a pseudo-terminal, whose speed makes padding due where the
+    // entry has no flow control.
+    bool onPseudoTerminal = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const TerminalKind& kind) {
     return out << kind.type << " " << kind.columns << "x" << kind.rows;
+}
+
+// The type's capabilities as read for the slave side of a new
+// pseudo-terminal.
+std::optional<TerminalCapabilities> loadOnPseudoTerminal(const char* type, std::string& problem) {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        problem = "no pseudo-terminal";
+        return std::nullopt;
+    }
+    auto caps = TerminalCapabilities::load(slave, problem, type);
+    close(slave);
+    close(master);
+    return caps;
 }
 
 class RendererAgainstEmulator : public testing::TestWithParam<TerminalKind> {
@@ -161,7 +240,9 @@ protected:
     void SetUp() override {
         setenv("TERMINFO", awkwardTypes_->directory().c_str(), 1);
         std::string problem;
-        caps_ = TerminalCapabilities::load(1, problem, GetParam().type);
+        caps_ = GetParam().onPseudoTerminal
+                    ? loadOnPseudoTerminal(GetParam().type, problem)
+                    : TerminalCapabilities::load(1, problem, GetParam().type);
         unsetenv("TERMINFO");
         ASSERT_TRUE(caps_) << problem;
     }
@@ -179,18 +260,22 @@ protected:
 
     // Runs the operations from a cleared screen; the description of the first
     // flush after which the emulator and the model differ, if any.
-    std::optional<std::string> firstFailure(const std::vector<Operation>& ops) const {
+    std::optional<std::string> firstFailure(const std::vector<Operation>& ops,
+                                            const Newlines& newlines) const {
         const int rows = GetParam().rows;
         const GlyphEncoder glyphs = GlyphEncoder::utf8();
         TerminalRenderer renderer(*caps_, glyphs);
         renderer.setTerminalSize(rows, GetParam().columns);
-        EmulatedScreen emulator(rows, GetParam().columns);
+        if (newlines.told) renderer.setNewlinesTranslated(newlines.translated);
+        EmulatedScreen emulator(rows, GetParam().columns,
+                                caps_->backColorErase ? EmulatedScreen::Erase::inCurrentColours
+                                                      : EmulatedScreen::Erase::inDefaultColours);
         TextScreen screen;
         screen.clear();
         auto flushAndCompare = [&](std::size_t index) -> std::optional<std::string> {
             std::string out;
             renderer.present(screen, out);
-            emulator.feed(out);
+            emulator.feed(asSent(out, newlines));
             const int drawnRows = std::min(rows, TextScreen::height);
             auto problem = ModelPicture::firstDifference(screen, emulator, drawnRows,
                                                          coloursSet() ? drawnRows : 0);
@@ -209,14 +294,14 @@ protected:
     }
 
     // The shortest list found by leaving out ever smaller chunks that still fails.
-    std::vector<Operation> shrink(std::vector<Operation> ops) const {
+    std::vector<Operation> shrink(std::vector<Operation> ops, const Newlines& newlines) const {
         for (std::size_t chunk = ops.size() / 2; chunk >= 1; chunk /= 2) {
             for (std::size_t start = 0; start < ops.size();) {
                 std::vector<Operation> candidate = ops;
                 const std::size_t end = std::min(ops.size(), start + chunk);
                 candidate.erase(candidate.begin() + static_cast<std::ptrdiff_t>(start),
                                 candidate.begin() + static_cast<std::ptrdiff_t>(end));
-                if (firstFailure(candidate)) {
+                if (firstFailure(candidate, newlines)) {
                     ops = std::move(candidate);
                 } else {
                     start += chunk;
@@ -241,14 +326,15 @@ TEST_P(RendererAgainstEmulator, EveryFlushShowsTheModel) {
         OperationSource source(seed);
         std::vector<Operation> ops;
         while (ops.size() < operationsPerSeed) source.append(ops);
-        const auto failure = firstFailure(ops);
+        const Newlines newlines = Newlines::forSeed(seed);
+        const auto failure = firstFailure(ops, newlines);
         if (!failure) continue;
-        const std::vector<Operation> shortest = shrink(ops);
+        const std::vector<Operation> shortest = shrink(ops, newlines);
         std::string listing;
         for (const Operation& op : shortest) listing += "  " + describe(op) + "\n";
-        FAIL() << "seed " << seed << ": " << *failure << "\nshortest failing list ("
-               << shortest.size() << " operations): " << firstFailure(shortest).value_or("?")
-               << "\n"
+        FAIL() << "seed " << seed << " (" << newlines << "): " << *failure
+               << "\nshortest failing list (" << shortest.size()
+               << " operations): " << firstFailure(shortest, newlines).value_or("?") << "\n"
                << listing;
     }
 }
@@ -260,8 +346,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalKind{"tmux-256color", 24}, TerminalKind{"linux", 25},
                     TerminalKind{"vt100", 24}, TerminalKind{"tmorph-no-cnorm", 25},
                     TerminalKind{"tmorph-no-sgr0", 25}, TerminalKind{"tmorph-am-no-xenl", 25},
+                    // Padding due at the pseudo-terminal's speed.
+                    TerminalKind{"tmorph-vt100-no-xon", 24, TextScreen::width, true},
                     // No entry: the built-in description.
-                    TerminalKind{"tmorph-unknown-type", 25}),
+                    TerminalKind{"tmorph-unknown-type", 25}, TerminalKind{"vt220", 25},
+                    TerminalKind{"xterm-mono", 25}),
     [](const testing::TestParamInfo<TerminalKind>& info) {
         std::string name = info.param.type;
         for (char& c : name) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "console/screen/TextScreen.h"
@@ -19,25 +21,71 @@ using harness::ScreenPicture;
 
 std::string rowOf(char letter) { return std::string(TextScreen::width, letter); }
 
-// A renderer for one terminal type drawing into an emulator of the given size.
+TerminalCapabilities capabilitiesOf(const char* type) {
+    std::string problem;
+    auto caps = TerminalCapabilities::load(1, problem, type);
+    if (!caps) throw std::runtime_error(problem);
+    return *caps;
+}
+
+// How line feeds reach the terminal, and whether the renderer was told.
+enum class Newlines { untold, asWritten, withCarriageReturn };
+
+// A renderer for one terminal type drawing into an emulator of the given
+// size, which erases in the default colours where the entry has no
+// back-colour erase.
 class RendererFixture {
 public:
-    RendererFixture(const char* type, int rows, int columns = TextScreen::width)
-        : emulator(rows, columns) {
-        std::string problem;
-        caps = TerminalCapabilities::load(1, problem, type);
-        if (!caps) throw std::runtime_error(problem);
+    RendererFixture(const char* type, int rows, int columns = TextScreen::width,
+                    Newlines lineFeeds = Newlines::untold)
+        : caps(capabilitiesOf(type)),
+          emulator(rows, columns,
+                   caps->backColorErase ? EmulatedScreen::Erase::inCurrentColours
+                                        : EmulatedScreen::Erase::inDefaultColours),
+          newlines(lineFeeds) {
         renderer.emplace(*caps, glyphs);
         renderer->setTerminalSize(rows, columns);
+        if (newlines != Newlines::untold) {
+            renderer->setNewlinesTranslated(newlines == Newlines::withCarriageReturn);
+        }
         screen.clear();
     }
 
-    // Presents the model; returns the bytes sent.
+    // Presents the model; returns the bytes that reach the terminal.
     std::string present() {
         std::string out;
         renderer->present(screen, out);
+        out = asSent(out);
         emulator.feed(out);
         return out;
+    }
+
+    std::string restore() {
+        std::string out;
+        renderer->restore(screen, out);
+        out = asSent(out);
+        emulator.feed(out);
+        return out;
+    }
+
+    std::string asSent(const std::string& bytes) const {
+        if (newlines != Newlines::withCarriageReturn) return bytes;
+        std::string sent;
+        for (const char c : bytes) {
+            if (c == '\n') sent += '\r';
+            sent += c;
+        }
+        return sent;
+    }
+
+    void expectAllInOurColours(int rows = TextScreen::height) const {
+        for (int row = 1; row <= rows; ++row) {
+            for (int column = 1; column <= TextScreen::width; ++column) {
+                ASSERT_EQ(emulator.background(row, column), ScreenPicture::Colour::palette(0))
+                    << "cell (" << row << "," << column << ")\n"
+                    << emulator.dump();
+            }
+        }
     }
 
     std::string modelRow(int row) const {
@@ -71,6 +119,7 @@ public:
     std::optional<TerminalRenderer> renderer;
     TextScreen screen;
     EmulatedScreen emulator;
+    Newlines newlines;
 };
 
 TEST(TerminalRenderer, FirstPresentHidesTheCursorAndPaintsLightGreyOnBlack) {
@@ -135,18 +184,139 @@ TEST(TerminalRenderer, TickerRowMovingOneColumnIsShiftedNotRewritten) {
     }
 }
 
-TEST(TerminalRenderer, TerminalWithoutBackColourEraseGetsItsBlanksPainted) {
-    RendererFixture f("screen", 25);
+// Where the terminal erases in its default colours, every cell it blanks by
+// clearing, scrolling or shifting must be painted black again.
+class TerminalWithoutBackColourErase : public testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalWithoutBackColourErase, PaintsWhatTheTerminalBlanks) {
+    RendererFixture f(GetParam(), 25);
     ASSERT_FALSE(f.caps->backColorErase);
+    f.screen.moveCursor(3, 1);
+    f.screen.printText("a few words on a cleared screen");
+    f.present();
+    f.expectAllInOurColours();
+
     f.fillWindow();
     f.present();
     f.screen.moveCursor(24, 1);
     f.screen.printLine("");
+    f.screen.printLine("");
+    f.present();
+    f.expectEmulatorShowsModel();
+    f.expectAllInOurColours();
+
+    const std::string memory = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t start = 0; start < 6; ++start) {
+        f.screen.moveCursor(22, 1);
+        f.screen.printText(memory.substr(start, 30));
+        f.present();
+        f.expectEmulatorShowsModel();
+        f.expectAllInOurColours();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalWithoutBackColourErase,
+                         testing::Values("screen", "tmux-256color"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Without colours the cleared screen already shows the show's colours: the
+// blanks it holds are not painted again.
+class TerminalWithoutColours : public testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalWithoutColours, PaintsNoBlanksOverClearedCells) {
+    RendererFixture f(GetParam(), 24);
+    ASSERT_LT(f.caps->colors, 8);
+    f.screen.moveCursor(2, 1);
+    f.screen.printText("Reading ROM...");
+    const std::string first = f.present();
+    EXPECT_EQ(std::count(first.begin(), first.end(), ' '), 1) << "the blank between the words";
+    f.screen.moveCursor(24, 1);
+    f.screen.printLine("");
+    const std::string scroll = f.present();
+    EXPECT_EQ(std::count(scroll.begin(), scroll.end(), ' '), 0);
+    f.expectEmulatorShowsModel(24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalWithoutColours,
+                         testing::Values("vt100", "vt220", "xterm-mono"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The moves the renderer has besides absolute addressing, each where it is
+// the cheapest: the bytes counted as they reach the terminal, line feeds
+// turned into CR LF where the line discipline does so.
+struct ShortMove {
+    const char* name;
+    Newlines newlines;
+    std::function<void(TextScreen&)> before;  // presented first
+    std::function<void(TextScreen&)> change;
+    std::size_t mostBytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShortMove& move) { return out << move.name; }
+
+class TerminalRendererMoves : public testing::TestWithParam<ShortMove> {};
+
+TEST_P(TerminalRendererMoves, CostNoMoreThanTheShortestForm) {
+    const ShortMove& move = GetParam();
+    RendererFixture f("xterm-256color", 25, TextScreen::width, move.newlines);
+    f.fillWindow();
+    f.present();
+    move.before(f.screen);
+    f.present();
+    move.change(f.screen);
     const std::string sent = f.present();
-    EXPECT_GE(std::count(sent.begin(), sent.end(), ' '), TextScreen::width)
-        << "the scrolled-in row must be painted blank in black, not left to the default colour";
+    EXPECT_LE(sent.size(), move.mostBytes) << "sent " << sent.size() << " bytes";
     f.expectEmulatorShowsModel();
 }
+
+void writeAt(TextScreen& screen, int row, int column, std::string_view text) {
+    screen.moveCursor(row, column);
+    screen.printText(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, TerminalRendererMoves,
+    testing::Values(
+        // CR LF and the glyph; the cursor waits at the right margin.
+        ShortMove{"NextRowAfterTheLastColumn", Newlines::asWritten,
+                  [](TextScreen& s) { writeAt(s, 15, 1, rowOf('x')); },
+                  [](TextScreen& s) { writeAt(s, 16, 1, "y"); }, 3},
+        // A line feed alone: the terminal adds the carriage return.
+        ShortMove{"NextRowAfterTheLastColumnWithCarriageReturnAdded", Newlines::withCarriageReturn,
+                  [](TextScreen& s) { writeAt(s, 15, 1, rowOf('x')); },
+                  [](TextScreen& s) { writeAt(s, 16, 1, "y"); }, 3},
+        ShortMove{"NextRowStartWithCarriageReturnAdded", Newlines::withCarriageReturn,
+                  [](TextScreen& s) { writeAt(s, 10, 1, "xxxxxxxxxx"); },
+                  [](TextScreen& s) { writeAt(s, 11, 1, "y"); }, 3},
+        // One row up: cuu1, three bytes.
+        ShortMove{"OneRowUp", Newlines::untold, [](TextScreen& s) { writeAt(s, 10, 30, "xx"); },
+                  [](TextScreen& s) { writeAt(s, 9, 32, "y"); }, 4},
+        ShortMove{"OneRowUpFromTheLastColumn", Newlines::untold,
+                  [](TextScreen& s) { writeAt(s, 10, 75, "xxxxxx"); },
+                  [](TextScreen& s) { writeAt(s, 9, 1, "y"); }, 5},
+        // One row down in the same column: a line feed that keeps it.
+        ShortMove{"OneRowDown", Newlines::asWritten,
+                  [](TextScreen& s) { writeAt(s, 10, 30, "xx"); },
+                  [](TextScreen& s) { writeAt(s, 11, 32, "y"); }, 2},
+        // From anywhere on the window's last row, the line feed that
+        // scrolls also returns the carriage.
+        ShortMove{"ScrollFromTheBottomRow", Newlines::withCarriageReturn,
+                  [](TextScreen& s) { writeAt(s, 24, 1, "xxxx"); },
+                  [](TextScreen& s) {
+                      s.moveCursor(24, 5);
+                      s.printLine("");
+                      s.printText("y");
+                  },
+                  3}),
+    [](const testing::TestParamInfo<ShortMove>& info) { return std::string(info.param.name); });
 
 TEST(TerminalRenderer, TerminalWithoutCursorHidingKeepsTheCursorAtTheModelsCursor) {
     RendererFixture f("vt100", 24);
@@ -228,6 +398,18 @@ TEST(TerminalRenderer, EndLeavesTheBlankRowsBelowInTheTerminalsColoursAndShowsTh
             EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::terminalDefault());
         }
     }
+}
+
+// Given back in the middle of the show, with the cursor hidden, the
+// terminal gets it shown once.
+TEST(TerminalRenderer, RestoreInTheMiddleOfTheShowShowsTheHiddenCursorOnce) {
+    RendererFixture f("xterm-256color", 25);
+    f.fillWindow();
+    f.present();
+    ASSERT_FALSE(f.emulator.cursorVisible());
+    const std::string out = f.restore();
+    EXPECT_EQ(occurrences(out, f.caps->cursorNormal), 1u);
+    EXPECT_TRUE(f.emulator.cursorVisible());
 }
 
 // Any other way out (a stop, a signal) leaves the picture as it stands.

@@ -39,6 +39,7 @@ void TerminalTakeover::takeModes() {
         if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;
         modesTaken_ = true;
     }
+    renderer_.setNewlinesTranslated((savedModes_.c_oflag & OPOST) && (savedModes_.c_oflag & ONLCR));
     termios quiet = savedModes_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     quiet.c_lflag |= NOFLSH;

@@ -1,6 +1,7 @@
 #include "console/terminal/TerminalRenderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tmorph {
 
@@ -14,6 +15,7 @@ constexpr int black = 0;
 // few cells; an absolute move is never longer than about eight bytes.
 constexpr int longestRewrite = 6;
 constexpr int longestBackspaceRun = 4;
+constexpr int longestRowStepRun = 2;
 // Below this many changed cells a shift cannot pay for its repairs.
 constexpr int shortestShiftedSpan = 4;
 
@@ -49,6 +51,10 @@ const char* TerminalRenderer::cursorShowing() const {
     return caps_.cursorNormal != nullptr ? caps_.cursorNormal : caps_.cursorVeryVisible;
 }
 
+void TerminalRenderer::setNewlinesTranslated(bool translated) {
+    newlines_ = translated ? Newlines::withCarriageReturn : Newlines::asWritten;
+}
+
 void TerminalRenderer::setTerminalSize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
@@ -62,17 +68,18 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
         fullRedrawNeeded_ = true;
         return;
     }
+    // Rows the terminal has just blanked gain nothing from a shift.
     if (fullRedrawNeeded_) {
         takeOver(screen, out);
         for (int row = 1; row <= drawnRows(); ++row)
-            updateRow(screen, row, 1, TextScreen::width, out);
+            writeDifferences(screen, row, 1, TextScreen::width, out);
     } else {
         const int scrolls = std::min(screen.pendingScrolls(), TextScreen::windowBottom);
         if (scrolls > 0) scrollWindow(scrolls, out);
         const int firstScrolledIn = TextScreen::windowBottom - scrolls + 1;
         for (int row = 1; row <= drawnRows(); ++row) {
             if (row >= firstScrolledIn && row <= TextScreen::windowBottom) {
-                updateRow(screen, row, 1, TextScreen::width, out);
+                writeDifferences(screen, row, 1, TextScreen::width, out);
             } else if (screen.rowDirty(row)) {
                 updateRow(screen, row, screen.firstDirtyColumn(row), screen.lastDirtyColumn(row),
                           out);
@@ -98,7 +105,7 @@ void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     appendGiveBack(giveBack, out);
     autowrapTurnedOff_ = false;
     cursorShown_ = true;
-    cursorKnown_ = false;
+    cursor_ = Cursor::unknown;
     fullRedrawNeeded_ = true;
 }
 
@@ -153,6 +160,26 @@ bool TerminalRenderer::isBottomRightCell(int row, int column) const {
     return row == rows_ && column == columns_;
 }
 
+// Cells the terminal blanks itself (clearing, scrolling, shifting) take the
+// current background only with back-colour erase; they look like ours anyway
+// where we set no colours.
+bool TerminalRenderer::erasedCellsLookDrawn() const {
+    return caps_.backColorErase || !setsColours();
+}
+
+// After a write into the last column the cursor stays on its row: with
+// autowrap off, or where the entry says the terminal defers the wrap (xenl);
+// a carriage return then clears the pending wrap and goes to the row's
+// start, as the VT100 and all that follow it do.
+bool TerminalRenderer::waitsAtRightMargin() const {
+    return !caps_.autoRightMargin || autowrapTurnedOff_ || caps_.eatNewlineGlitch;
+}
+
+std::size_t TerminalRenderer::wireCost(const std::string& bytes) const {
+    if (newlines_ != Newlines::withCarriageReturn) return bytes.size();
+    return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
 void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
     if (!screen.cursorVisible() && hidesCursor()) {
         Caps::put(out, caps_.cursorInvisible);
@@ -164,14 +191,14 @@ void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
         autowrapTurnedOff_ = true;
     }
     Caps::putWith(out, caps_.changeScrollRegion, 0, TextScreen::windowBottom - 1);
-    cursorKnown_ = false;
-    // Without back-colour erase the cleared cells take the terminal's default
-    // background, so they still count as undrawn and get painted blank.
-    const ShownCell cleared{Cell::blankCode, caps_.backColorErase};
+    cursor_ = Cursor::unknown;
+    // Where the cleared cells take the terminal's default background instead
+    // of ours, they still count as undrawn and get painted blank.
+    const ShownCell cleared{Cell::blankCode, erasedCellsLookDrawn()};
     for (ShownRow& row : shown_) row.fill(caps_.clearScreen != nullptr ? cleared : ShownCell{});
     if (caps_.clearScreen != nullptr) {
         Caps::put(out, caps_.clearScreen);
-        cursorKnown_ = true;
+        cursor_ = Cursor::known;
         cursorRow_ = 1;
         cursorColumn_ = 1;
     }
@@ -179,39 +206,51 @@ void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
 }
 
 void TerminalRenderer::scrollWindow(int count, std::string& out) {
-    // The cursor goes to the window's bottom row first: a line feed there
-    // scrolls the region and nothing else.
-    moveTo(TextScreen::windowBottom, 1, out);
+    std::string scroll;
     if (count > 1 && caps_.scrollForwardBy != nullptr) {
-        Caps::putWith(out, caps_.scrollForwardBy, count);
+        Caps::putWith(scroll, caps_.scrollForwardBy, count);
     } else {
         for (int i = 0; i < count; ++i) {
             if (caps_.scrollForward != nullptr) {
-                Caps::put(out, caps_.scrollForward);
+                Caps::put(scroll, caps_.scrollForward);
             } else {
-                out += '\n';
+                scroll += '\n';
             }
         }
     }
-    cursorKnown_ = true;
+    // The cursor goes to the window's bottom row first: a line feed there
+    // scrolls the region and nothing else. Any column of that row will do
+    // where the column after the scroll is known.
+    const bool onBottomRow = cursor_ == Cursor::known && cursorRow_ == TextScreen::windowBottom;
+    const bool byLineFeeds = scroll.find('\n') != std::string::npos;
+    if (!onBottomRow) moveTo(TextScreen::windowBottom, 1, out);
+    int columnAfter = byLineFeeds ? columnAfterLineFeeds(cursorColumn_) : cursorColumn_;
+    if (columnAfter == 0) {
+        moveTo(TextScreen::windowBottom, 1, out);
+        columnAfter = 1;
+    }
+    out += scroll;
+    cursor_ = Cursor::known;
     cursorRow_ = TextScreen::windowBottom;
-    cursorColumn_ = 1;
+    cursorColumn_ = columnAfter;
 
     const auto windowEnd = shown_.begin() + TextScreen::windowBottom;
     std::move(shown_.begin() + count, windowEnd, shown_.begin());
-    const ShownCell scrolledIn{Cell::blankCode, caps_.backColorErase};
+    const ShownCell scrolledIn{Cell::blankCode, erasedCellsLookDrawn()};
     std::for_each(windowEnd - count, windowEnd, [&](ShownRow& row) { row.fill(scrolledIn); });
 }
 
 // A row whose text moved one column (the ticker's row does, in every
 // iteration) is cheaper to shift with the terminal's own delete or insert
 // than to rewrite; the cells the shift gets wrong are then repaired. Several
-// ways of doing so are weighed and the cheapest is kept:
-// - shift from the first changed column to the row's end, then repair;
+// ways of doing so are weighed, repairs included, and the cheapest is kept:
+// - shift from the first changed column to the row's end, then repair what
+//   the shift dragged along beyond the changed span;
 // - the same, but first write the cells right of the shift where the shift
 //   will carry them from, which saves a trip when the cursor is out there;
-// - shift only the changed span, undoing the shift right of it, so that
-//   what an earlier, longer iteration left there stays in place.
+// - shift only the changed span, with the opposite shift right of it before
+//   (and the cells in between written ahead) or after, so that what an
+//   earlier, longer iteration left there stays in place.
 void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, int last,
                                  std::string& out) {
     // Some terminals ignore inserts and deletes outside the scroll region.
@@ -220,37 +259,84 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
         writeDifferences(screen, row, first, last, out);
         return;
     }
+    static constexpr ShiftPlan plans[] = {
+        {false, false, false},
+        {false, true, false},
+        {false, false, true},
+        {true, true, false},
+    };
     const RowSnapshot before = snapshot(row);
+    const int nextStart = std::min(last + 1, TextScreen::width);
+    // Between candidates of equal cost, the one that leaves the cursor
+    // nearer the likely start of the row's next change: a sweep changes the
+    // same span again.
+    auto toGo = [&] { return std::min(costOfReturn(row, first), costOfReturn(row, nextStart)); };
     std::string best;
     writeDifferences(screen, row, first, last, best);
+    std::size_t bestCost = wireCost(best);
+    std::optional<std::size_t> bestToGo;
     RowSnapshot bestAfter = snapshot(row);
-    auto weigh = [&](auto&& render) {
-        restoreRow(row, before);
-        std::string candidate;
-        render(candidate);
-        writeDifferences(screen, row, first, TextScreen::width, candidate);
-        if (candidate.size() < best.size()) {
-            best = std::move(candidate);
-            bestAfter = snapshot(row);
-        }
-    };
     for (const Shift shift : {Shift::left, Shift::right}) {
-        const Shift undo = shift == Shift::left ? Shift::right : Shift::left;
-        const int undoColumn = shift == Shift::left ? last : last + 1;
-        weigh([&](std::string& c) { shiftRow(row, first, shift, c); });
-        weigh([&](std::string& c) {
-            writeAheadOfShift(screen, row, first, shift, c);
-            shiftRow(row, first, shift, c);
-        });
-        if (undoColumn <= TextScreen::width) {
-            weigh([&](std::string& c) {
-                shiftRow(row, first, shift, c);
-                shiftRow(row, undoColumn, undo, c);
-            });
+        for (const ShiftPlan& plan : plans) {
+            if (!canFollow(plan, shift, last)) continue;
+            restoreRow(row, before);
+            std::string candidate;
+            writeShifted(screen, row, first, last, shift, plan, candidate, bestCost);
+            const std::size_t cost = wireCost(candidate);
+            if (cost > bestCost) continue;
+            std::optional<std::size_t> candidateToGo;
+            if (cost == bestCost) {
+                const RowSnapshot after = snapshot(row);
+                if (!bestToGo) {
+                    restoreRow(row, bestAfter);
+                    bestToGo = toGo();
+                    restoreRow(row, after);
+                }
+                candidateToGo = toGo();
+                if (*candidateToGo >= *bestToGo) continue;
+            }
+            best = std::move(candidate);
+            bestCost = cost;
+            bestToGo = candidateToGo;
+            bestAfter = snapshot(row);
         }
     }
     restoreRow(row, bestAfter);
     out += best;
+}
+
+// What moving the cursor back to the cell would cost.
+std::size_t TerminalRenderer::costOfReturn(int row, int column) const {
+    if (cursor_ == Cursor::known && cursorRow_ == row && cursorColumn_ == column) return 0;
+    const auto relative = cursor_ == Cursor::unknown ? std::nullopt : relativeMove(row, column);
+    const std::size_t absolute = wireCost(strings_.cursorAddress(row, column));
+    return relative ? std::min(wireCost(*relative), absolute) : absolute;
+}
+
+// The opposite shift keeps what lies right of the changed span, so there
+// must be something, except where it goes inside the span.
+bool TerminalRenderer::canFollow(const ShiftPlan& plan, Shift shift, int last) const {
+    const bool leavesTail = last < TextScreen::width;
+    if (plan.undoFirst) return shift == Shift::right || leavesTail;
+    if (plan.undoAfter) return shift == Shift::left || leavesTail;
+    return true;
+}
+
+// A delete at the first changed column drags what lies right of the span
+// one column left; an insert at the span's last column afterwards, or one
+// column further right beforehand, keeps it in place. An insert drags it
+// right; a delete one column right of the span afterwards, or at the span's
+// last column beforehand, keeps it in place.
+void TerminalRenderer::writeShifted(const TextScreen& screen, int row, int first, int last,
+                                    Shift shift, const ShiftPlan& plan, std::string& out,
+                                    std::size_t limit) {
+    const bool left = shift == Shift::left;
+    const Shift undo = left ? Shift::right : Shift::left;
+    if (plan.undoFirst) shiftRow(row, left ? last + 1 : last, undo, out);
+    if (plan.writeAhead) writeAheadOfShift(screen, row, first, shift, out);
+    shiftRow(row, first, shift, out);
+    if (plan.undoAfter) shiftRow(row, left ? last : last + 1, undo, out);
+    writeDifferences(screen, row, first, TextScreen::width, out, limit);
 }
 
 // Writes each cell right of the shift with what the model wants where the
@@ -281,7 +367,7 @@ void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::string& o
     moveTo(row, column, out);
     out += shift == Shift::left ? strings_.deleteCharacter() : strings_.insertCharacter();
     ShownRow& shown = shown_[row - 1];
-    const ShownCell blank{Cell::blankCode, caps_.backColorErase};
+    const ShownCell blank{Cell::blankCode, erasedCellsLookDrawn()};
     const auto from = shown.begin() + (column - 1);
     if (shift == Shift::left) {
         std::move(from + 1, shown.end(), from);
@@ -294,18 +380,18 @@ void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::string& o
 }
 
 TerminalRenderer::RowSnapshot TerminalRenderer::snapshot(int row) const {
-    return RowSnapshot{shown_[row - 1], cursorKnown_, cursorRow_, cursorColumn_};
+    return RowSnapshot{shown_[row - 1], cursor_, cursorRow_, cursorColumn_};
 }
 
 void TerminalRenderer::restoreRow(int row, const RowSnapshot& snapshot) {
     shown_[row - 1] = snapshot.row;
-    cursorKnown_ = snapshot.cursorKnown;
+    cursor_ = snapshot.cursor;
     cursorRow_ = snapshot.cursorRow;
     cursorColumn_ = snapshot.cursorColumn;
 }
 
 void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int first, int last,
-                                        std::string& out) {
+                                        std::string& out, std::size_t limit) {
     const bool autowrapScrollsAtCorner =
         caps_.autoRightMargin && !caps_.eatNewlineGlitch && !autowrapTurnedOff_;
     for (int column = first; column <= last; ++column) {
@@ -313,6 +399,7 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
         const std::uint8_t wanted = screen.cell(row, column).code;
         if (shown.known && shown.code == wanted) continue;
         if (autowrapScrollsAtCorner && isBottomRightCell(row, column)) continue;
+        if (out.size() > limit) return;
         moveTo(row, column, out);
         writeCell(row, column, wanted, out);
     }
@@ -322,7 +409,7 @@ void TerminalRenderer::writeCell(int row, int column, std::uint8_t code, std::st
     out += glyphs_.encode(code);
     shown_[row - 1][column - 1] = ShownCell{code, true};
     if (column >= columns_) {
-        cursorKnown_ = false;  // the terminal may now wait to wrap
+        cursor_ = waitsAtRightMargin() ? Cursor::rowOnly : Cursor::unknown;
     } else {
         cursorColumn_ = column + 1;
     }
@@ -339,36 +426,84 @@ bool TerminalRenderer::appendRewrite(int row, int from, int to, std::string& byt
 }
 
 void TerminalRenderer::moveTo(int row, int column, std::string& out) {
-    if (cursorKnown_ && row == cursorRow_ && column == cursorColumn_) return;
-    std::string best = strings_.cursorAddress(row, column);
-    auto consider = [&best](std::string candidate) {
-        if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
-    };
-    if (cursorKnown_ && row == cursorRow_) {
-        if (column > cursorColumn_) {
-            std::string rewrite;
-            if (appendRewrite(row, cursorColumn_, column - 1, rewrite)) consider(rewrite);
-        }
-        if (column < cursorColumn_ && cursorColumn_ - column <= longestBackspaceRun &&
-            !strings_.cursorLeft().empty()) {
-            std::string back;
-            for (int i = column; i < cursorColumn_; ++i) back += strings_.cursorLeft();
-            consider(back);
-        }
-        if (!strings_.carriageReturn().empty()) {
-            std::string fromStart = strings_.carriageReturn();
-            if (column == 1 || appendRewrite(row, 1, column - 1, fromStart)) consider(fromStart);
-        }
-        consider(strings_.columnAddress(column));
+    if (cursor_ == Cursor::known && row == cursorRow_ && column == cursorColumn_) return;
+    const std::string& absolute = strings_.cursorAddress(row, column);
+    const std::optional<std::string> relative =
+        cursor_ == Cursor::unknown ? std::nullopt : relativeMove(row, column);
+    if (relative && (absolute.empty() || wireCost(*relative) < wireCost(absolute))) {
+        out += *relative;
+    } else {
+        out += absolute;
     }
-    if (cursorKnown_ && row == cursorRow_ + 1 && row <= TextScreen::windowBottom && column == 1 &&
-        !strings_.carriageReturn().empty() && !strings_.cursorDown().empty()) {
-        consider(strings_.carriageReturn() + strings_.cursorDown());
-    }
-    out += best;
-    cursorKnown_ = true;
+    cursor_ = Cursor::known;
     cursorRow_ = row;
     cursorColumn_ = column;
+}
+
+// Up or down a row or two, then along the row. Where the cursor waits at the
+// right margin, a carriage return comes first (the terminal adds it to a
+// line feed where it translates them).
+std::optional<std::string> TerminalRenderer::relativeMove(int row, int column) const {
+    std::optional<std::string> best;
+    auto consider = [&](std::string candidate) {
+        if (!best || wireCost(candidate) < wireCost(*best)) best = std::move(candidate);
+    };
+    auto from = [&](std::string bytes, int fromRow, int fromColumn) {
+        const int rows = row - fromRow;
+        const std::string& step = rows < 0 ? strings_.cursorUp() : strings_.cursorDown();
+        if (rows != 0 && (step.empty() || std::abs(rows) > longestRowStepRun)) return;
+        // A line feed on the window's bottom row would scroll it.
+        if (rows > 0 && row > TextScreen::windowBottom) return;
+        for (int i = 0; i < std::abs(rows); ++i) {
+            bytes += step;
+            if (rows > 0 && step == "\n") fromColumn = columnAfterLineFeeds(fromColumn);
+        }
+        if (const auto along = alongRow(row, fromColumn, column)) consider(bytes + *along);
+    };
+    const std::string& carriageReturn = strings_.carriageReturn();
+    if (cursor_ == Cursor::known) from("", cursorRow_, cursorColumn_);
+    // Along the cursor's own row, the carriage return is among the ways.
+    const bool alongOwnRow = cursor_ == Cursor::known && row == cursorRow_;
+    if (!carriageReturn.empty() && !alongOwnRow) from(carriageReturn, cursorRow_, 1);
+    if (cursor_ == Cursor::rowOnly && newlines_ == Newlines::withCarriageReturn &&
+        strings_.cursorDown() == "\n" && cursorRow_ < TextScreen::windowBottom) {
+        from("\n", cursorRow_ + 1, 1);
+    }
+    return best;
+}
+
+std::optional<std::string> TerminalRenderer::alongRow(int row, int from, int to) const {
+    if (from == to) return std::string();
+    std::optional<std::string> best;
+    auto consider = [&](std::string candidate) {
+        if (!best || wireCost(candidate) < wireCost(*best)) best = std::move(candidate);
+    };
+    if (from != 0 && to > from) {
+        std::string rewrite;
+        if (appendRewrite(row, from, to - 1, rewrite)) consider(rewrite);
+    }
+    if (from != 0 && to < from && from - to <= longestBackspaceRun &&
+        !strings_.cursorLeft().empty()) {
+        std::string back;
+        for (int i = to; i < from; ++i) back += strings_.cursorLeft();
+        consider(back);
+    }
+    if (!strings_.carriageReturn().empty()) {
+        std::string fromStart = strings_.carriageReturn();
+        if (to == 1 || appendRewrite(row, 1, to - 1, fromStart)) consider(fromStart);
+    }
+    if (!strings_.columnAddress(to).empty()) consider(strings_.columnAddress(to));
+    return best;
+}
+
+// Where a line feed leaves the cursor's column (0: unknown).
+int TerminalRenderer::columnAfterLineFeeds(int column) const {
+    switch (newlines_) {
+        case Newlines::withCarriageReturn: return 1;
+        case Newlines::asWritten: return column;
+        case Newlines::unknown: break;
+    }
+    return column == 1 ? 1 : 0;
 }
 
 void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {

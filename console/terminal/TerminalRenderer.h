@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/screen/TextScreen.h"
@@ -13,13 +14,15 @@ namespace tmorph {
 // Brings a real terminal up to date with a TextScreen. It keeps a copy of
 // what the terminal shows, scrolls rows 1 to 24 with the terminal's own
 // scroll region, sends only the cells that differ, and moves the cursor by
-// the cheapest means at hand. Output is appended to a buffer that the caller
-// writes out.
+// the cheapest means at hand, weighed by the bytes that reach the terminal.
+// Output is appended to a buffer that the caller writes out.
 //
 // The picture is drawn at the terminal's top left, in light grey on black;
 // row 25 only where the terminal has a 25th row. The terminal's autowrap is
-// never allowed to scroll: after a write into the last column the cursor
-// counts as unknown and the next move is absolute.
+// never allowed to scroll: after a write into the last column only a
+// carriage return or an absolute move may follow, and only where the entry
+// says the cursor waits there (or autowrap is off); elsewhere the cursor
+// counts as unknown.
 class TerminalRenderer {
 public:
     static constexpr int minimumRows = TextScreen::windowBottom;
@@ -31,6 +34,11 @@ public:
     // makes the next present() redraw the whole picture.
     void setTerminalSize(int rows, int columns);
     bool canDraw() const { return rows_ >= minimumRows && columns_ >= minimumColumns; }
+
+    // Whether the terminal's output processing turns each line feed into a
+    // carriage return and a line feed (ONLCR). Until told, line feeds are
+    // used only where both readings put the cursor in the same place.
+    void setNewlinesTranslated(bool translated);
 
     // Appends what brings the terminal from its last picture to the screen's,
     // and marks the screen's changes as seen.
@@ -73,22 +81,47 @@ private:
     static int firstRowLeftBlank(const TextScreen& screen);
     void appendGiveBack(const GiveBack& giveBack, std::string& out) const;
 
+    // known: row and column; rowOnly: the row, the column unknown or held
+    // at the right margin waiting to wrap, where only a carriage return
+    // gives the column back.
+    enum class Cursor { unknown, rowOnly, known };
+    enum class Newlines { unknown, asWritten, withCarriageReturn };
+
     int drawnRows() const { return rows_ >= TextScreen::height ? TextScreen::height : minimumRows; }
     bool isBottomRightCell(int row, int column) const;
+    bool erasedCellsLookDrawn() const;
+    bool waitsAtRightMargin() const;
+    std::size_t wireCost(const std::string& bytes) const;
 
     void takeOver(const TextScreen& screen, std::string& out);
     void scrollWindow(int count, std::string& out);
     enum class Shift { left, right };
+    // A shift from the first changed column, with what goes with it: the
+    // opposite shift right of the changed span before or after it, which
+    // keeps what lies there in place, and the cells right of the shift
+    // written beforehand where the shift will carry them.
+    struct ShiftPlan {
+        bool undoFirst;
+        bool writeAhead;
+        bool undoAfter;
+    };
     struct RowSnapshot {
         ShownRow row;
-        bool cursorKnown;
+        Cursor cursor;
         int cursorRow;
         int cursorColumn;
     };
 
     void updateRow(const TextScreen& screen, int row, int first, int last, std::string& out);
-    void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out);
+    // Stops early, leaving the row half done, once out holds more than
+    // limit bytes.
+    void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out,
+                          std::size_t limit = std::string::npos);
     bool canShift() const;
+    bool canFollow(const ShiftPlan& plan, Shift shift, int last) const;
+    std::size_t costOfReturn(int row, int column) const;
+    void writeShifted(const TextScreen& screen, int row, int first, int last, Shift shift,
+                      const ShiftPlan& plan, std::string& out, std::size_t limit);
     void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
                            std::string& out);
     void shiftRow(int row, int column, Shift shift, std::string& out);
@@ -96,6 +129,11 @@ private:
     void restoreRow(int row, const RowSnapshot& snapshot);
     void writeCell(int row, int column, std::uint8_t code, std::string& out);
     void moveTo(int row, int column, std::string& out);
+    // The cheapest way to the cell from where the cursor is, if any.
+    std::optional<std::string> relativeMove(int row, int column) const;
+    // The cheapest way from one column (0: unknown) of the row to another.
+    std::optional<std::string> alongRow(int row, int from, int to) const;
+    int columnAfterLineFeeds(int column) const;
     // Appends the glyphs the terminal already shows in the row from column
     // from to to, if it shows them all and they are few: moving the cursor
     // by writing them again.
@@ -114,7 +152,8 @@ private:
     bool fullRedrawNeeded_ = true;
     bool autowrapTurnedOff_ = false;
     bool cursorShown_ = true;
-    bool cursorKnown_ = false;
+    Newlines newlines_ = Newlines::unknown;
+    Cursor cursor_ = Cursor::unknown;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
 };

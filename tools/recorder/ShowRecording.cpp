@@ -34,6 +34,7 @@ public:
                      const RecordingPace& pace, ShowRecording& recording)
         : renderer_(caps, glyphs_), screen_(screen), pace_(pace), recording_(recording) {
         renderer_.setTerminalSize(ShowRecording::rows, ShowRecording::columns);
+        renderer_.setNewlinesTranslated(true);  // as onTheLine() has them
     }
 
     void atPacePoint() override {}
