@@ -1,17 +1,23 @@
 // Runs the show in-process without pauses and, at every point where the
 // program would flush to the terminal, brings two pseudo-terminals up to
 // date with the model: one through tmorph's TerminalRenderer, one through
-// ncurses at its best settings. Prints the bytes and CPU time each needed,
-// per part of the show, and where the bytes went. Each side's bytes also go
-// into a terminal emulator, checked against the model after every flush that
-// changed something; unless both sides show the model's picture throughout,
-// the comparison does not count and the program fails.
+// ncurses at its best settings, both for the same terminal type. Does so for
+// xterm-256color, screen, linux and vt100 in turn and prints the bytes and
+// CPU time each side needed, per part of the show and type, and the bytes of
+// all types side by side. Each side's bytes also go into a terminal emulator,
+// checked against the model after every flush that changed something (the
+// colours only where the type has colours); unless both sides show the
+// model's picture throughout, the comparison does not count and the program
+// fails.
 //
-// Usage: tmorph-ncurses-comparison [--own-pair] [--dump DIRECTORY]
+// Usage: tmorph-ncurses-comparison [--own-pair] [--census] [--dump DIRECTORY]
+//                                  [--type TYPE]...
 //   --own-pair gives ncurses' cells a colour pair of their own instead of
 //   pair 0 (see NcursesPainter), the way most programs set colours up;
-//   --dump writes both byte streams to DIRECTORY/tmorph.out and
-//   DIRECTORY/ncurses.out.
+//   --census adds where the bytes went, by kind of sequence;
+//   --dump writes each type's byte streams to DIRECTORY/<type>-tmorph.out
+//   and DIRECTORY/<type>-ncurses.out;
+//   --type compares on the given types only.
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -19,8 +25,10 @@
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/CapturedTerminal.h"
 #include "bench/NcursesPainter.h"
@@ -44,8 +52,13 @@ namespace {
 
 constexpr int terminalRows = TextScreen::height;
 constexpr int terminalColumns = TextScreen::width;
-constexpr const char* rendererTerminalType = "xterm-256color";
-constexpr double bytesGoal = 0.6;
+struct TerminalType {
+    std::string name;
+    // The most bytes tmorph should send, as a share of ncurses'.
+    double bytesGoal;
+};
+const std::vector<TerminalType> standardTypes = {
+    {"xterm-256color", 0.48}, {"screen", 0.60}, {"linux", 0.48}, {"vt100", 0.90}};
 // endwin blanks the last row in the terminal's default colours; tmorph's end
 // leaves the row above it so too.
 constexpr int colouredRows = TextScreen::windowBottom;
@@ -94,11 +107,16 @@ struct SideTerminal {
 class SideBySide final : public PaceListener {
 public:
     SideBySide(TextScreen& screen, TerminalRenderer& renderer, NcursesPainter& painter,
-               std::array<SideTerminal, sideCount>& sides)
-        : screen_(screen), renderer_(renderer), painter_(painter), sides_(sides) {}
+               std::array<SideTerminal, sideCount>& sides, bool colours)
+        : screen_(screen),
+          renderer_(renderer),
+          painter_(painter),
+          sides_(sides),
+          colours_(colours) {}
 
     void atPacePoint() override {}
-    void beforeWaiting() override { flush(); }
+    bool pictureWaiting() override { return screen_.changed(); }
+    void bringTerminalUpToDate() override { flush(); }
 
     void flush() {
         const Phase phase = tracker_.phaseOf(screen_);
@@ -142,11 +160,16 @@ private:
         return false;
     }
 
+    // Without colours the terminal's own colours are the picture's.
+    int checkedColourRows() const {
+        if (!colours_) return 0;
+        return screen_.finished() ? colouredRowsAtTheEnd : colouredRows;
+    }
+
     void check(Side side, Phase phase) {
         if (firstMismatch_) return;
         const auto difference = harness::ModelPicture::firstDifference(
-            screen_, sides_[side].emulator, TextScreen::height,
-            screen_.finished() ? colouredRowsAtTheEnd : colouredRows);
+            screen_, sides_[side].emulator, TextScreen::height, checkedColourRows());
         if (!difference) return;
         firstMismatch_ = std::string(sideNames[side]) + ", flush " + std::to_string(flushes_) +
                          " (" + std::string(ShowPhaseTracker::names[phase]) + "): " + *difference;
@@ -174,6 +197,7 @@ private:
     TerminalRenderer& renderer_;
     NcursesPainter& painter_;
     std::array<SideTerminal, sideCount>& sides_;
+    bool colours_;
     ShowPhaseTracker tracker_;
     Figures figures_{};
     std::string output_;
@@ -185,10 +209,26 @@ private:
 double ratio(double part, double whole) { return whole > 0 ? part / whole : 0.0; }
 double milliseconds(long long nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
 
-void printFigures(const Figures& figures) {
+PhaseFigures totalOf(const Figures& figures) {
+    PhaseFigures total;
+    for (const PhaseFigures& row : figures) {
+        total.flushes += row.flushes;
+        for (int side = 0; side < sideCount; ++side) {
+            total.bytes[side] += row.bytes[side];
+            total.cpuNanoseconds[side] += row.cpuNanoseconds[side];
+        }
+    }
+    return total;
+}
+
+double bytesRatio(const PhaseFigures& row) {
+    return ratio(static_cast<double>(row.bytes[tmorphSide]),
+                 static_cast<double>(row.bytes[ncursesSide]));
+}
+
+void printFigures(const Figures& figures, double bytesGoal) {
     std::printf("%-12s %8s %10s %10s %6s %12s %12s %6s\n", "phase", "flushes", "tmorph B",
                 "ncurses B", "ratio", "tmorph ms", "ncurses ms", "ratio");
-    PhaseFigures total;
     auto printRow = [](std::string_view name, const PhaseFigures& row) {
         std::printf("%-12.*s %8ld %10zu %10zu %6.3f %12.3f %12.3f %6.3f\n",
                     static_cast<int>(name.size()), name.data(), row.flushes, row.bytes[tmorphSide],
@@ -201,24 +241,18 @@ void printFigures(const Figures& figures) {
                           static_cast<double>(row.cpuNanoseconds[ncursesSide])));
     };
     for (int phase = 0; phase < ShowPhaseTracker::phaseCount; ++phase) {
-        const PhaseFigures& row = figures[phase];
-        printRow(ShowPhaseTracker::names[phase], row);
-        total.flushes += row.flushes;
-        for (int side = 0; side < sideCount; ++side) {
-            total.bytes[side] += row.bytes[side];
-            total.cpuNanoseconds[side] += row.cpuNanoseconds[side];
-        }
+        printRow(ShowPhaseTracker::names[phase], figures[phase]);
     }
+    const PhaseFigures total = totalOf(figures);
     printRow("total", total);
 
-    const double bytesRatio = ratio(static_cast<double>(total.bytes[tmorphSide]),
-                                    static_cast<double>(total.bytes[ncursesSide]));
-    const bool bytesMet = bytesRatio <= bytesGoal;
+    const double wholeRatio = bytesRatio(total);
+    const bool bytesMet = wholeRatio <= bytesGoal;
     const bool cpuMet = total.cpuNanoseconds[tmorphSide] <= total.cpuNanoseconds[ncursesSide];
     std::printf(
         "\ngoal: bytes at most %.2f of ncurses': %s (%.3f); "
         "CPU no more than ncurses': %s\n",
-        bytesGoal, bytesMet ? "met" : "NOT met", bytesRatio, cpuMet ? "met" : "NOT met");
+        bytesGoal, bytesMet ? "met" : "NOT met", wholeRatio, cpuMet ? "met" : "NOT met");
 }
 
 void printCensus(const Figures& figures, const std::array<std::string, sideCount>& recordings) {
@@ -246,36 +280,38 @@ void printCensus(const Figures& figures, const std::array<std::string, sideCount
     }
 }
 
-void dump(const std::string& directory, const std::array<std::string, sideCount>& recordings) {
+void dump(const std::string& directory, const std::string& type,
+          const std::array<std::string, sideCount>& recordings) {
     for (int side = 0; side < sideCount; ++side) {
-        const std::string path = directory + "/" + std::string(sideNames[side]) + ".out";
+        const std::string path =
+            directory + "/" + type + "-" + std::string(sideNames[side]) + ".out";
         std::ofstream(path, std::ios::binary) << recordings[side];
     }
 }
 
 struct Options {
     NcursesPainter::Colours colours = NcursesPainter::Colours::pairZero;
+    bool census = false;
     std::optional<std::string> dumpDirectory;
+    std::vector<TerminalType> types;
 };
 
-int compare(const Options& options) {
-    // ncursesw sends UTF-8 only in a UTF-8 locale.
-    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: no C.UTF-8 locale\n");
-        return exitFailed;
-    }
+struct Outcome {
+    TerminalType type;
+    Figures figures{};
+    std::optional<std::string> mismatch;
+};
+
+Outcome compareOn(const TerminalType& type, const Options& options) {
     std::array<SideTerminal, sideCount> sides;
     std::string problem;
     const int rendererSlave = sides[tmorphSide].terminal.slave();
-    const auto caps = TerminalCapabilities::load(rendererSlave, problem, rendererTerminalType);
-    if (!caps) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: %s\n", problem.c_str());
-        return exitFailed;
-    }
+    const auto caps = TerminalCapabilities::load(rendererSlave, problem, type.name.c_str());
+    if (!caps) throw std::runtime_error(type.name + ": " + problem);
     const GlyphEncoder glyphs = GlyphEncoder::utf8();
     TerminalRenderer renderer(*caps, glyphs);
     renderer.setTerminalSize(terminalRows, terminalColumns);
-    NcursesPainter painter(sides[ncursesSide].terminal.slave(), options.colours);
+    NcursesPainter painter(sides[ncursesSide].terminal.slave(), type.name, options.colours);
     painter.giveBack();
     // Whatever newterm sent before the first refresh is not counted.
     for (SideTerminal& side : sides) side.take();
@@ -284,7 +320,7 @@ int compare(const Options& options) {
     DataSegment segment;
     RandomGenerator random;
     UnpacedPace pace;
-    SideBySide sideBySide(screen, renderer, painter, sides);
+    SideBySide sideBySide(screen, renderer, painter, sides, caps->colors > 0);
     pace.attach(sideBySide);
     Console console{screen, pace, segment, random};
     ConversionShow::runSteps(console);
@@ -295,17 +331,72 @@ int compare(const Options& options) {
 
     std::array<std::string, sideCount> recordings;
     for (int side = 0; side < sideCount; ++side) recordings[side] = sides[side].terminal.finish();
-    if (options.dumpDirectory) dump(*options.dumpDirectory, recordings);
+    if (options.dumpDirectory) dump(*options.dumpDirectory, type.name, recordings);
 
-    printFigures(sideBySide.figures());
-    printCensus(sideBySide.figures(), recordings);
-    if (const auto& mismatch = sideBySide.firstMismatch()) {
-        std::printf("\nthe comparison does not count: the picture differs from the model on %s\n",
-                    mismatch->c_str());
-        return exitPictureDiffers;
+    std::printf("=== %s%s\n", type.name.c_str(), caps->colors > 0 ? "" : " (no colours)");
+    printFigures(sideBySide.figures(), type.bytesGoal);
+    if (options.census) printCensus(sideBySide.figures(), recordings);
+    std::printf("\n");
+    return {type, sideBySide.figures(), sideBySide.firstMismatch()};
+}
+
+// Bytes per phase of every type side by side: tmorph's, ncurses' and the
+// ratio.
+void printSideBySide(const std::vector<Outcome>& outcomes) {
+    std::printf("bytes per phase, tmorph / ncurses (ratio)\n%-12s", "phase");
+    for (const Outcome& outcome : outcomes) std::printf(" %24s", outcome.type.name.c_str());
+    std::printf("\n");
+    auto printRow = [&](std::string_view name, auto rowOf) {
+        std::printf("%-12.*s", static_cast<int>(name.size()), name.data());
+        for (const Outcome& outcome : outcomes) {
+            const PhaseFigures row = rowOf(outcome);
+            std::printf(" %7zu / %7zu (%5.3f)", row.bytes[tmorphSide], row.bytes[ncursesSide],
+                        bytesRatio(row));
+        }
+        std::printf("\n");
+    };
+    for (int phase = 0; phase < ShowPhaseTracker::phaseCount; ++phase) {
+        printRow(ShowPhaseTracker::names[phase],
+                 [phase](const Outcome& outcome) { return outcome.figures[phase]; });
     }
-    std::printf("\nboth terminals showed the model's picture after every flush\n");
-    return 0;
+    printRow("total", [](const Outcome& outcome) { return totalOf(outcome.figures); });
+    std::printf("%-12s", "goal");
+    for (const Outcome& outcome : outcomes) {
+        const bool met = bytesRatio(totalOf(outcome.figures)) <= outcome.type.bytesGoal;
+        std::printf(" %16s %.2f %-3s", "at most", outcome.type.bytesGoal, met ? "met" : "NOT");
+    }
+    std::printf("\n");
+}
+
+int compare(const Options& options) {
+    // ncursesw sends UTF-8 only in a UTF-8 locale.
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
+        std::fprintf(stderr, "tmorph-ncurses-comparison: no C.UTF-8 locale\n");
+        return exitFailed;
+    }
+    std::vector<Outcome> outcomes;
+    for (const TerminalType& type : options.types) outcomes.push_back(compareOn(type, options));
+    printSideBySide(outcomes);
+    int status = 0;
+    for (const Outcome& outcome : outcomes) {
+        if (!outcome.mismatch) continue;
+        std::printf(
+            "\n%s: the comparison does not count: the picture differs from the model on %s\n",
+            outcome.type.name.c_str(), outcome.mismatch->c_str());
+        status = exitPictureDiffers;
+    }
+    if (status == 0) {
+        std::printf(
+            "\nboth terminals showed the model's picture after every flush, on every type\n");
+    }
+    return status;
+}
+
+const TerminalType* standardType(std::string_view name) {
+    for (const TerminalType& type : standardTypes) {
+        if (type.name == name) return &type;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -319,12 +410,20 @@ int main(int argc, char** argv) {
             options.dumpDirectory = argv[++i];
         } else if (argument == "--own-pair") {
             options.colours = tmorph::NcursesPainter::Colours::ownPair;
+        } else if (argument == "--census") {
+            options.census = true;
+        } else if (argument == "--type" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            const tmorph::TerminalType* known = tmorph::standardType(name);
+            options.types.push_back(known != nullptr ? *known : tmorph::TerminalType{name, 1.0});
         } else {
             std::fprintf(stderr,
-                         "usage: tmorph-ncurses-comparison [--own-pair] [--dump DIRECTORY]\n");
+                         "usage: tmorph-ncurses-comparison [--own-pair] [--census] "
+                         "[--dump DIRECTORY] [--type TYPE]...\n");
             return tmorph::exitFailed;
         }
     }
+    if (options.types.empty()) options.types = tmorph::standardTypes;
     try {
         return tmorph::compare(options);
     } catch (const tmorph::RunTimeError& error) {

@@ -25,9 +25,11 @@ namespace {
 // After start_color, without use_default_colors, pair 0 is white on black,
 // which ncurses sends as setaf 7 and setab 0: light grey on black.
 constexpr short ownPair = 1;
-constexpr const char* entrySource =
-    "xterm-nocup|xterm-256color without the alternate screen,\n"
-    "\tsmcup@, rmcup@, use=xterm-256color,\n";
+
+std::string entrySource(const std::string& name, const std::string& terminalType) {
+    return name + "|" + terminalType +
+           " without the alternate screen,\n\tsmcup@, rmcup@, use=" + terminalType + ",\n";
+}
 
 void runTic(const std::string& directory, const std::string& source) {
     const std::string tic = "tic";
@@ -55,8 +57,9 @@ cchar_t cellOf(std::uint8_t code, short pair) {
 
 }  // namespace
 
-NcursesPainter::NcursesPainter(int fd, Colours colours) : previous_(cur_term) {
-    compileEntry();
+NcursesPainter::NcursesPainter(int fd, const std::string& terminalType, Colours colours)
+    : previous_(cur_term) {
+    compileEntry(terminalType);
     openScreen(fd);
     chooseSettings(colours);
 }
@@ -82,13 +85,14 @@ void NcursesPainter::select() {
 
 void NcursesPainter::giveBack() { set_curterm(previous_); }
 
-void NcursesPainter::compileEntry() {
+void NcursesPainter::compileEntry(const std::string& terminalType) {
     const auto pattern = std::filesystem::temp_directory_path() / "tmorph-bench-XXXXXX";
     std::string directory = pattern.string();
     if (mkdtemp(directory.data()) == nullptr) throw std::runtime_error("cannot make a directory");
     entryDirectory_ = directory;
-    const std::string source = directory + "/xterm-nocup.src";
-    std::ofstream(source) << entrySource;
+    entryName_ = terminalType + "-nocup";
+    const std::string source = directory + "/" + entryName_ + ".src";
+    std::ofstream(source) << entrySource(entryName_, terminalType);
     runTic(directory, source);
 }
 
@@ -104,7 +108,7 @@ void NcursesPainter::openScreen(int fd) {
     const char* saved = std::getenv("TERMINFO");
     const std::string savedTerminfo = saved != nullptr ? saved : "";
     setenv("TERMINFO", entryDirectory_.c_str(), 1);
-    screen_ = newterm(terminalType, output_, input_);
+    screen_ = newterm(entryName_.c_str(), output_, input_);
     if (saved != nullptr) {
         setenv("TERMINFO", savedTerminfo.c_str(), 1);
     } else {

@@ -19,7 +19,7 @@ class TextScreen;
 // never has to switch; as an option in a pair of their own, the way most
 // programs set colours up, which ncurses switches in and out every refresh.
 //
-// The terminal type is xterm-256color without the alternate screen, compiled
+// The terminal type is the given one without the alternate screen, compiled
 // with tic into a private directory, so that the picture stays where the
 // show left it and both renderers pay for the same things.
 //
@@ -27,11 +27,11 @@ class TextScreen;
 // ncurses' own current, giveBack() the one that was current before.
 class NcursesPainter {
 public:
-    static constexpr const char* terminalType = "xterm-nocup";
     enum class Colours { pairZero, ownPair };
 
-    // Sets ncurses up on the terminal behind fd; throws when it cannot.
-    NcursesPainter(int fd, Colours colours);
+    // Sets ncurses up on the terminal behind fd as a terminal of the given
+    // type; throws when it cannot.
+    NcursesPainter(int fd, const std::string& terminalType, Colours colours);
     ~NcursesPainter();
     NcursesPainter(const NcursesPainter&) = delete;
     NcursesPainter& operator=(const NcursesPainter&) = delete;
@@ -46,13 +46,14 @@ public:
     void end();
 
 private:
-    void compileEntry();
+    void compileEntry(const std::string& terminalType);
     void openScreen(int fd);
     void chooseSettings(Colours colours);
     void putCells(const TextScreen& screen, int row, int first, int last);
     void placeCursor(const TextScreen& screen);
 
     std::string entryDirectory_;
+    std::string entryName_;
     std::FILE* output_ = nullptr;
     std::FILE* input_ = nullptr;
     ::screen* screen_ = nullptr;

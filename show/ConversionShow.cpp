@@ -151,6 +151,7 @@ void ConversionShow::pause(Stage& stage, Single count) {
         pace.spend(showPace::pauseIteration);
         pace.keep();
     }
+    pace.pauseEnds();
 }
 
 }  // namespace tmorph

@@ -26,7 +26,7 @@ constexpr int row = MemoryTicker::tickerRow;
 
 // Counts what the ticker spends and takes a picture of row 22 at every pace
 // point, which the ticker reaches once per outer iteration.
-class RecordingPace : public Pace, public PaceListener {
+class RecordingPace : public UnpacedPace, public PaceListener {
 public:
     explicit RecordingPace(const TextScreen& screen) : screen_(screen) { attach(*this); }
 
@@ -38,14 +38,11 @@ public:
         rowAtPacePoints.push_back(picture);
         shownAtPacePoints.push_back(screen_.cursorColumn() - 1);
     }
-    void beforeWaiting() override {}
+    bool pictureWaiting() override { return false; }
+    void bringTerminalUpToDate() override {}
 
     std::vector<std::string> rowAtPacePoints;
     std::vector<int> shownAtPacePoints;
-    Duration spent{0};
-
-protected:
-    void waitOff(Duration owed) override { spent += owed; }
 
 private:
     const TextScreen& screen_;
@@ -203,7 +200,7 @@ TEST(MemoryTickerTest, EachByteReadCostsItsPaceAndEachIterationKeepsIt) {
         TickerBench bench;
         MemoryTicker::sweep(bench.stage, c.start, c.limit, c.step, c.width);
         EXPECT_EQ(bench.pace.rowAtPacePoints.size(), c.iterations);
-        EXPECT_EQ(bench.pace.spent, c.bytesRead * showPace::tickerByteRead);
+        EXPECT_EQ(bench.pace.spent(), c.bytesRead * showPace::tickerByteRead);
     }
 }
 

@@ -68,7 +68,8 @@ public:
         points.push_back({row, column, before, screen_.pendingScrolls(),
                           counters_.outerIndex.load(), random_.state()});
     }
-    void beforeWaiting() override {}
+    bool pictureWaiting() override { return false; }
+    void bringTerminalUpToDate() override {}
 
     std::vector<PacePointRecord> points;
 
@@ -76,14 +77,6 @@ private:
     const TextScreen& screen_;
     const ShowCounters& counters_;
     const RandomGenerator& random_;
-};
-
-class WaitTotallingPace : public Pace {
-public:
-    Duration waited{0};
-
-protected:
-    void waitOff(Duration owed) override { waited += owed; }
 };
 
 // The block on a freshly cleared screen, with the run-time built as the
@@ -108,7 +101,7 @@ protected:
     }
 
     TextScreen screen;
-    WaitTotallingPace pace;
+    UnpacedPace pace;
     DataSegment segment;
     RandomGenerator random;
     Console console{screen, pace, segment, random};
@@ -262,10 +255,7 @@ TEST_F(NoiseBlockTest, EveryCharacterIsAPacePoint) {
     for (int position = 1; position <= blockLength; ++position) {
         ASSERT_EQ(listener.points[position - 1].outerIndex, static_cast<Single>(position));
     }
-    // Whatever the quantum left owed is waited off by one more full quantum.
-    pace.spend(Pace::quantum);
-    pace.keep();
-    EXPECT_EQ(pace.waited, blockLength * showPace::noiseCharacter + Pace::quantum);
+    EXPECT_EQ(pace.spent(), blockLength * showPace::noiseCharacter);
 }
 
 TEST_F(NoiseBlockTest, TheRowBelowTheWindowStaysAsItWas) {

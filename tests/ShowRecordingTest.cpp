@@ -51,8 +51,8 @@ constexpr std::array<long, 11> pauseCounts = {4000, 8000, 4000, 4000, 9000, 9000
 constexpr long tickerByteReads = 56'110;
 constexpr long noiseCharacters = 1'024;
 constexpr long pauseIterations = 83'000;
-// The pace waits whenever a millisecond of cost has gathered; a picture
-// goes out at the first wait after it was drawn.
+// A picture goes out at the first pace point after it was drawn at which a
+// millisecond of cost has gathered, at that point's time on the timeline.
 constexpr microseconds timeSlack = 2ms;
 
 microseconds lengthOfPause(long count) {

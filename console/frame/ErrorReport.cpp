@@ -90,7 +90,7 @@ void ErrorReport::onStandardError(std::string_view text) {
 void ErrorReport::promptForKey(TextScreen& screen, PaceListener& terminal) {
     screen.printLine("");
     screen.printText(keyPrompt);
-    terminal.beforeWaiting();
+    terminal.bringTerminalUpToDate();
     termios before{};
     const bool haveModes = tcgetattr(STDIN_FILENO, &before) == 0;
     if (haveModes) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <ctime>
 
 #include "console/machine/Single.h"
 
@@ -11,59 +10,109 @@ namespace tmorph {
 class PaceListener {
 public:
     virtual ~PaceListener() = default;
-    // Every pace point: act on what signals have flagged.
+    // Every pace point, and whenever a signal cuts a wait short: act on what
+    // signals have flagged.
     virtual void atPacePoint() = 0;
-    // Before the pace waits: bring the terminal up to date.
-    virtual void beforeWaiting() = 0;
+    // Whether the terminal lags behind the picture, so that bringing it up
+    // to date would send something.
+    virtual bool pictureWaiting() = 0;
+    // The picture's time has come: bring the terminal up to date.
+    virtual void bringTerminalUpToDate() = 0;
 };
 
 // The show's pace. The show spends a fixed cost of time for each unit of work
 // (a pause iteration, a byte the ticker reads, a noise character) and calls
-// keep() at its pace points. Whenever a quantum of cost has gathered, the
-// listener brings the terminal up to date and the pace waits the cost off.
-// Paced and unpaced runs therefore write the same bytes; they differ only in
-// whether waitOff sleeps.
+// keep() at its pace points. The costs add up to the show's timeline, which
+// starts at its first pace point. The pace waits only where the timeline must
+// be kept: before a picture reaches the terminal (until the moment the
+// picture belongs to) and at the end of each pause. While nothing changes on
+// the screen it gathers the cost without waiting, so a pause is one wait, not
+// one per iteration.
+//
+// The pace looks for a picture to send once at least a quantum of cost has
+// gathered since it last looked, so the terminal gets at most one picture
+// per quantum of the show's time. Which pictures reach the terminal follows
+// from the costs alone: paced and unpaced runs write the same bytes; only
+// the clock differs.
+//
+// A signal that cuts a wait short is acted on at once, and the wait then goes
+// on to the same deadline. Time the listener stands still meanwhile (the show
+// stopped by Ctrl-Z) moves the timeline along with it, and a deadline found
+// well in the past (a slow terminal, a stop) moves up to the present instead
+// of rushing to catch up: the show gets later, never shorter.
 class Pace {
 public:
     using Duration = std::chrono::nanoseconds;
+    // A reading of the pace's clock.
+    using Moment = std::chrono::nanoseconds;
     static constexpr Duration quantum = std::chrono::milliseconds(1);
+    static constexpr Duration allowedLateness = std::chrono::milliseconds(5);
 
     virtual ~Pace() = default;
 
-    void attach(PaceListener& listener) { listener_ = &listener; }
-    void spend(Duration cost) { owed_ += cost; }
+    void attach(PaceListener& listener);
+    void spend(Duration cost) {
+        owed_ += cost;
+        spent_ += cost;
+    }
     void keep();
 
-    // The script is about to run a pause of the given count.
+    // The script is about to run a pause of the given count: what was drawn
+    // before it reaches the terminal when its time comes.
     virtual void pauseStarts(Single count);
+    // The pause's last iteration is done: its time is waited off.
+    virtual void pauseEnds();
+
+    // All the cost spent so far: where the show stands on its own timeline.
+    Duration spent() const { return spent_; }
 
 protected:
     PaceListener* listener() const { return listener_; }
-    virtual void waitOff(Duration owed) = 0;
+
+    // The clock. sleepUntil returns true once the clock has reached the
+    // deadline, false as soon as a signal has arrived.
+    virtual Moment now() = 0;
+    virtual bool sleepUntil(Moment deadline) = 0;
+
+    // Brings the terminal up to date with what is drawn, once its time has
+    // come; sends nothing, and returns false, when nothing changed.
+    bool presentWhenDue();
 
 private:
+    void present();
+    void takeInOwed();
+    void settleOwed();
+    void waitOffOwed();
+    void sleepThroughSignals();
+    void moveUpIfLate();
+
     PaceListener* listener_ = nullptr;
     Duration owed_{0};
-};
-
-// Waits by sleeping to absolute deadlines on the monotonic clock. When the
-// show has fallen behind (a slow terminal, a stop), the deadline moves up to
-// the present instead of rushing to catch up: the show gets later, never
-// shorter.
-class RealTimePace : public Pace {
-protected:
-    void waitOff(Duration owed) override;
-
-private:
-    static constexpr Duration allowedLateness = std::chrono::milliseconds(5);
-    timespec deadline_{};
+    Duration spent_{0};
+    Moment deadline_{0};
     bool started_ = false;
 };
 
-// Never waits: for tests and measurements.
+// Keeps the timeline on the monotonic clock: absolute deadlines, so that
+// the time the show's own work takes is part of the pace, not added to it.
+class RealTimePace : public Pace {
+protected:
+    Moment now() override;
+    bool sleepUntil(Moment deadline) override;
+};
+
+// Never waits: the clock jumps to every deadline at once. For tests and
+// measurements; the show writes the same bytes as with RealTimePace.
 class UnpacedPace : public Pace {
 protected:
-    void waitOff(Duration) override {}
+    Moment now() override { return clock_; }
+    bool sleepUntil(Moment deadline) override {
+        if (clock_ < deadline) clock_ = deadline;
+        return true;
+    }
+
+private:
+    Moment clock_{0};
 };
 
 }  // namespace tmorph

@@ -53,7 +53,8 @@ public:
     [[noreturn]] void end(int status);
 
     void atPacePoint() override;
-    void beforeWaiting() override;
+    bool pictureWaiting() override;
+    void bringTerminalUpToDate() override;
 
 private:
     void setUpScreenMode();
@@ -131,9 +132,14 @@ void Frame::atPacePoint() {
     if (terminal_) terminal_->actOnSignals();
 }
 
-// The pace may wait without passing a pace point first: what the signals
+bool Frame::pictureWaiting() {
+    if (terminal_) return terminal_->screen().changed();
+    return !stream_->channel.buffer().empty();
+}
+
+// The pace may present without passing a pace point first: what the signals
 // asked for comes before the picture is brought up to date.
-void Frame::beforeWaiting() {
+void Frame::bringTerminalUpToDate() {
     atPacePoint();
     bringOutputUpToDate();
 }

@@ -1,5 +1,6 @@
 #include "console/frame/SignalWatch.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@ constexpr sig_atomic_t stoppingKind = 2;
 // Standard output's file status flags before a handler made it
 // non-blocking, or -1.
 volatile sig_atomic_t outputFlagsBefore = -1;
+// Written to by the handlers, so that a sleep waiting on it wakes.
+int arrivalPipe[2] = {-1, -1};
 
 // The emergency restore, in two slots: the handler reads the active one
 // while the other is filled. Heap storage, grown as needed and never freed,
@@ -45,6 +48,10 @@ void flagSignal(int signal) {
     const int savedErrno = errno;
     arrived[signal] = 1;
     if (kindOf[signal] != 0) makeOutputNonBlocking();
+    if (arrivalPipe[1] >= 0) {
+        const char byte = 0;
+        if (write(arrivalPipe[1], &byte, 1) < 0) {}  // full: a wake-up is pending anyway
+    }
     errno = savedErrno;
 }
 
@@ -103,6 +110,9 @@ void SignalWatch::watch(int signal, Role role) {
 }
 
 void SignalWatch::takeOver(bool screenMode) {
+    if (screenMode && arrivalPipe[0] < 0 && pipe2(arrivalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        arrivalPipe[0] = arrivalPipe[1] = -1;
+    }
     for (int signal = 1; signal < NSIG; ++signal) {
         const Role role = roleOf(signal, screenMode);
         if (role != Role::untouched) watch(signal, role);
@@ -137,6 +147,14 @@ int SignalWatch::takeStop() {
         if (kindOf[signal] == stoppingKind && take(signal)) return signal;
     }
     return 0;
+}
+
+int SignalWatch::arrivalDescriptor() { return arrivalPipe[0]; }
+
+void SignalWatch::clearArrivals() {
+    if (arrivalPipe[0] < 0) return;
+    char bytes[64];
+    while (read(arrivalPipe[0], bytes, sizeof bytes) > 0) {}
 }
 
 bool SignalWatch::ignoredAtStart(int signal) const { return ignoredAtStart_[signal]; }

@@ -37,6 +37,13 @@ public:
 
     bool ignoredAtStart(int signal) const;
 
+    // A descriptor that becomes readable whenever a flagged signal arrives,
+    // so that a wait on it ends even for a signal that came just before the
+    // wait began; -1 until screen mode takes the signals over. Cleared once
+    // the frame is about to look at the flags.
+    static int arrivalDescriptor();
+    static void clearArrivals();
+
     // Standard output blocking again, if a handler made it non-blocking.
     static void settleOutput();
 

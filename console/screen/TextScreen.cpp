@@ -114,6 +114,14 @@ void TextScreen::setCell(int row, int column, unsigned char code) {
     markDirty(row, column, column);
 }
 
+bool TextScreen::changed() const {
+    if (pendingScrolls_ > 0) return true;
+    for (int row = 1; row <= height; ++row) {
+        if (rowDirty(row)) return true;
+    }
+    return false;
+}
+
 void TextScreen::markDirty(int row, int first, int last) {
     DirtySpan& span = dirty_[row - 1];
     span.first = std::min(span.first, first);

@@ -55,6 +55,8 @@ public:
     int firstDirtyColumn(int row) const { return dirty_[row - 1].first; }
     int lastDirtyColumn(int row) const { return dirty_[row - 1].last; }
     bool rowDirty(int row) const { return dirty_[row - 1].first <= dirty_[row - 1].last; }
+    // Whether a scroll or any cell is waiting for the renderer.
+    bool changed() const;
     void forgetChanges();
 
 private:

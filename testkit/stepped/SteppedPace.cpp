@@ -28,10 +28,11 @@ void drainOutput() {
 SteppedPace::SteppedPace() : stepping_(isOpen(noticeDescriptor) && isOpen(releaseDescriptor)) {}
 
 void SteppedPace::pauseStarts(Single count) {
+    UnpacedPace::pauseStarts(count);
     if (!stepping_) return;
     // The test looks at the terminal while the show stands still: everything
     // written so far must have reached it before the notice goes out.
-    if (listener() != nullptr) listener()->beforeWaiting();
+    if (listener() != nullptr) listener()->bringTerminalUpToDate();
     drainOutput();
     if (!announce(count)) {
         stepping_ = false;

@@ -5,6 +5,7 @@
 namespace tmorph::harness {
 
 void RecordingPace::pauseStarts(Single count) {
+    Pace::pauseStarts(count);
     pauses_.push_back({clock_, static_cast<long>(count), ModelPicture::of(screen_)});
 }
 

@@ -11,8 +11,8 @@ class TextScreen;
 
 namespace tmorph::harness {
 
-// The show's pace on a clock of its own: waiting the cost off moves the clock
-// on instead of sleeping, so the show runs as fast as the host can and every
+// The show's pace on a clock of its own: a sleep moves the clock on to its
+// deadline at once, so the show runs as fast as the host can and every
 // moment still has its time on the show's timeline. Each pause is noted with
 // the model's picture as it begins.
 class RecordingPace : public Pace {
@@ -25,13 +25,17 @@ public:
 
     explicit RecordingPace(const TextScreen& screen) : screen_(screen) {}
 
-    Duration now() const { return clock_; }
+    Duration time() const { return clock_; }
     const std::vector<PauseStart>& pauses() const { return pauses_; }
 
     void pauseStarts(Single count) override;
 
 protected:
-    void waitOff(Duration owed) override { clock_ += owed; }
+    Moment now() override { return clock_; }
+    bool sleepUntil(Moment deadline) override {
+        if (clock_ < deadline) clock_ = deadline;
+        return true;
+    }
 
 private:
     const TextScreen& screen_;

@@ -27,7 +27,7 @@ TerminalCapabilities capabilitiesOfTheRecordedTerminal() {
 }
 
 // The program frame's part in screen mode: the terminal brought up to date
-// whenever the pace is about to wait, and given back at the end.
+// whenever a picture's time has come, and given back at the end.
 class RecordedTerminal final : public PaceListener {
 public:
     RecordedTerminal(const TerminalCapabilities& caps, TextScreen& screen,
@@ -38,7 +38,8 @@ public:
     }
 
     void atPacePoint() override {}
-    void beforeWaiting() override { bringUpToDate(); }
+    bool pictureWaiting() override { return screen_.changed(); }
+    void bringTerminalUpToDate() override { bringUpToDate(); }
 
     // As the program ends: the last line finished, the picture sent, the
     // terminal given back.
@@ -57,7 +58,7 @@ private:
 
     void flush() {
         if (buffer_.empty()) return;  // a flush of nothing writes nothing
-        recording_.outputs.push_back({pace_.now(), ShowRecording::onTheLine(buffer_)});
+        recording_.outputs.push_back({pace_.time(), ShowRecording::onTheLine(buffer_)});
         buffer_.clear();
     }
 

@@ -1,0 +1,100 @@
+// A counter that tmorph-run-benchmark puts into the program with LD_PRELOAD;
+// never linked into the program itself. It counts the program's sleeps
+// (ppoll, clock_nanosleep, nanosleep) and its writes to standard output,
+// notes the monotonic time and size of each write, and when the program
+// exits writes it all to the file that TMORPH_BENCH_COUNTS names:
+//
+//   sleeps <count>
+//   writes <count>
+//   write <nanoseconds> <bytes>      (one line per write, in order)
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+struct WriteNote {
+    long long nanoseconds;
+    long bytes;
+};
+
+constexpr std::size_t notesKept = 1 << 16;
+
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+using PpollCall = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
+using ClockSleepCall = int (*)(clockid_t, int, const timespec*, timespec*);
+using SleepCall = int (*)(const timespec*, timespec*);
+
+WriteCall realWrite = nullptr;
+PpollCall realPpoll = nullptr;
+ClockSleepCall realClockSleep = nullptr;
+SleepCall realSleep = nullptr;
+
+volatile long sleeps = 0;
+volatile long writes = 0;
+std::array<WriteNote, notesKept> notes;
+
+template <typename Call>
+Call next(const char* name) {
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+__attribute__((constructor)) void findTheRealCalls() {
+    realWrite = next<WriteCall>("write");
+    realPpoll = next<PpollCall>("ppoll");
+    realClockSleep = next<ClockSleepCall>("clock_nanosleep");
+    realSleep = next<SleepCall>("nanosleep");
+}
+
+__attribute__((destructor)) void report() {
+    const char* path = std::getenv("TMORPH_BENCH_COUNTS");
+    if (path == nullptr) return;
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) return;
+    std::fprintf(out, "sleeps %ld\nwrites %ld\n", sleeps, writes);
+    const long kept = writes < static_cast<long>(notesKept) ? writes : notesKept;
+    for (long i = 0; i < kept; ++i) {
+        std::fprintf(out, "write %lld %ld\n", notes[i].nanoseconds, notes[i].bytes);
+    }
+    std::fclose(out);
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t count) {
+    const ssize_t written = realWrite(fd, data, count);
+    if (fd == STDOUT_FILENO && written > 0) {
+        const long index = writes;
+        if (index < static_cast<long>(notesKept)) notes[index] = {monotonicNanoseconds(), written};
+        writes = index + 1;
+    }
+    return written;
+}
+
+extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+    sleeps = sleeps + 1;
+    return realPpoll(fds, count, timeout, mask);
+}
+
+extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
+    sleeps = sleeps + 1;
+    return realClockSleep(clock, flags, until, left);
+}
+
+extern "C" int nanosleep(const timespec* span, timespec* left) {
+    sleeps = sleeps + 1;
+    return realSleep(span, left);
+}
