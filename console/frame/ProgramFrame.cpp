@@ -129,7 +129,7 @@ void Frame::setUpScreenMode() {
 }
 
 void Frame::atPacePoint() {
-    if (terminal_) terminal_->actOnSignals();
+    if (terminal_ && SignalWatch::takeAnyArrival()) terminal_->actOnSignals();
 }
 
 bool Frame::pictureWaiting() {

@@ -21,6 +21,8 @@ constexpr sig_atomic_t stoppingKind = 2;
 volatile sig_atomic_t outputFlagsBefore = -1;
 // Written to by the handlers, so that a sleep waiting on it wakes.
 int arrivalPipe[2] = {-1, -1};
+// Whether any signal has been flagged since the frame last looked.
+volatile sig_atomic_t anyArrived = 0;
 
 // The emergency restore, in two slots: the handler reads the active one
 // while the other is filled. Heap storage, grown as needed and never freed,
@@ -47,6 +49,7 @@ void flagSignal(int signal) {
     if (signal <= 0 || signal >= NSIG) return;
     const int savedErrno = errno;
     arrived[signal] = 1;
+    anyArrived = 1;
     if (kindOf[signal] != 0) makeOutputNonBlocking();
     if (arrivalPipe[1] >= 0) {
         const char byte = 0;
@@ -147,6 +150,12 @@ int SignalWatch::takeStop() {
         if (kindOf[signal] == stoppingKind && take(signal)) return signal;
     }
     return 0;
+}
+
+bool SignalWatch::takeAnyArrival() {
+    if (anyArrived == 0) return false;
+    anyArrived = 0;
+    return true;
 }
 
 int SignalWatch::arrivalDescriptor() { return arrivalPipe[0]; }

@@ -37,6 +37,10 @@ public:
 
     bool ignoredAtStart(int signal) const;
 
+    // Whether any signal has been flagged since the last call: what spares
+    // the frame a look at every flag at every pace point.
+    static bool takeAnyArrival();
+
     // A descriptor that becomes readable whenever a flagged signal arrives,
     // so that a wait on it ends even for a signal that came just before the
     // wait began; -1 until screen mode takes the signals over. Cleared once
