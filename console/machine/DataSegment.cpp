@@ -22,19 +22,32 @@ void checkSpan(std::size_t offset, std::size_t length) {
     }
 }
 
-}  // namespace
+constexpr void storeWord(DataSegment::Bytes& bytes, std::uint16_t offset, std::uint16_t word) {
+    bytes[offset] = static_cast<std::uint8_t>(word & 0xFF);
+    bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
+}
 
 // The old memory goes in first; the program's loaded image then covers
 // offsets 0 to 5021 and the string space's first word, end marker and the
 // heap's end tag. The rest of the string space keeps the old memory.
-DataSegment::DataSegment() {
-    OldMemoryImage::fill(bytes_);
-    std::fill(bytes_.begin(), bytes_.begin() + stringSpaceStart, std::uint8_t{0});
-    storeWord(stringSpaceStart, stringSpaceFreeWord);
-    bytes_[stringSpaceEndMarker] = endMarkerByte;
-    bytes_[stringSpaceEndMarker + 1] = endMarkerByte;
-    bytes_[heapEndTagOffset] = heapEndTag;
+constexpr DataSegment::Bytes startImage() {
+    using Segment = DataSegment;
+    Segment::Bytes bytes{};
+    OldMemoryImage::fill(bytes);
+    std::fill(bytes.begin(), bytes.begin() + Segment::stringSpaceStart, std::uint8_t{0});
+    storeWord(bytes, Segment::stringSpaceStart, Segment::stringSpaceFreeWord);
+    bytes[Segment::stringSpaceEndMarker] = Segment::endMarkerByte;
+    bytes[Segment::stringSpaceEndMarker + 1] = Segment::endMarkerByte;
+    bytes[Segment::heapEndTagOffset] = Segment::heapEndTag;
+    return bytes;
 }
+
+// Built by the compiler: a start costs one copy of it.
+constexpr DataSegment::Bytes startBytes = startImage();
+
+}  // namespace
+
+DataSegment::DataSegment() : bytes_(startBytes) {}
 
 void DataSegment::store(std::uint16_t offset, std::span<const std::uint8_t> bytes) {
     checkSpan(offset, bytes.size());
@@ -44,11 +57,6 @@ void DataSegment::store(std::uint16_t offset, std::span<const std::uint8_t> byte
 std::string_view DataSegment::view(std::uint16_t offset, std::size_t length) const {
     checkSpan(offset, length);
     return {reinterpret_cast<const char*>(bytes_.data() + offset), length};
-}
-
-void DataSegment::storeWord(std::uint16_t offset, std::uint16_t word) {
-    bytes_[offset] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes_[offset + 1] = static_cast<std::uint8_t>(word >> 8);
 }
 
 std::uint16_t DataSegment::roundToOffset(double value) {

@@ -19,6 +19,7 @@ namespace tmorph {
 class DataSegment {
 public:
     static constexpr std::size_t size = 65536;
+    using Bytes = std::array<std::uint8_t, size>;
 
     // The string space: its first word holds the size of its one free block
     // plus one; everything above that word is old memory until the program
@@ -53,9 +54,7 @@ public:
     static std::uint16_t roundToOffset(double value);
 
 private:
-    void storeWord(std::uint16_t offset, std::uint16_t word);
-
-    std::array<std::uint8_t, size> bytes_{};
+    Bytes bytes_;
 };
 
 }  // namespace tmorph

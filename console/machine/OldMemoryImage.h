@@ -68,7 +68,7 @@ class OldMemoryImage {
 public:
     // Fills the memory with the image, the first byte being offset 0 of the
     // segment.
-    static void fill(std::span<std::uint8_t> memory) {
+    static constexpr void fill(std::span<std::uint8_t> memory) {
         Filler filler;
         std::size_t next = 0;
         std::size_t fragment = 0;
@@ -85,16 +85,16 @@ private:
     // stack frames look.
     class Filler {
     public:
-        std::uint32_t next() {
+        constexpr std::uint32_t next() {
             state_ ^= state_ << 13;
             state_ ^= state_ >> 17;
             state_ ^= state_ << 5;
             return state_;
         }
 
-        std::size_t runLength() { return 6 + next() % 27; }
+        constexpr std::size_t runLength() { return 6 + next() % 27; }
 
-        std::uint8_t byte() {
+        constexpr std::uint8_t byte() {
             const std::uint32_t bits = next();
             switch (bits % 8) {
                 case 0:
@@ -109,15 +109,16 @@ private:
         std::uint32_t state_ = 0x1991'060Au;
     };
 
-    static std::size_t copyFiller(std::span<std::uint8_t> memory, std::size_t at, Filler& filler) {
+    static constexpr std::size_t copyFiller(std::span<std::uint8_t> memory, std::size_t at,
+                                            Filler& filler) {
         for (std::size_t run = filler.runLength(); run > 0 && at < memory.size(); --run) {
             memory[at++] = filler.byte();
         }
         return at;
     }
 
-    static std::size_t copyText(std::span<std::uint8_t> memory, std::size_t at,
-                                std::string_view text) {
+    static constexpr std::size_t copyText(std::span<std::uint8_t> memory, std::size_t at,
+                                          std::string_view text) {
         for (std::size_t i = 0; i < text.size() && at < memory.size(); ++i) {
             memory[at++] = static_cast<std::uint8_t>(text[i]);
         }
