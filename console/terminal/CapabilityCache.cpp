@@ -18,8 +18,11 @@ void putOneOf(std::string& out, const char* single, const char* counted) {
 }  // namespace
 
 const std::string& CapabilityCache::cursorAddress(int row, int column) const {
-    return cursorAddresses_[static_cast<std::size_t>((row - 1) * TextScreen::width + column - 1)]
-        .get([&](std::string& s) { Caps::putWith(s, caps_.cursorAddress, row - 1, column - 1); });
+    std::unique_ptr<RowOfAddresses>& addresses =
+        cursorAddresses_[static_cast<std::size_t>(row - 1)];
+    if (!addresses) addresses = std::make_unique<RowOfAddresses>();
+    return (*addresses)[static_cast<std::size_t>(column - 1)].get(
+        [&](std::string& s) { Caps::putWith(s, caps_.cursorAddress, row - 1, column - 1); });
 }
 
 const std::string& CapabilityCache::columnAddress(int column) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "console/screen/TextScreen.h"
@@ -45,8 +46,12 @@ private:
         mutable bool built_ = false;
     };
 
+    using RowOfAddresses = std::array<Lazy, TextScreen::width>;
+
     const TerminalCapabilities& caps_;
-    std::array<Lazy, TextScreen::height * TextScreen::width> cursorAddresses_;
+    // Set up row by row, when one of its cells is first asked for: the
+    // first picture needs few rows, and the whole table is 80 KiB to clear.
+    mutable std::array<std::unique_ptr<RowOfAddresses>, TextScreen::height> cursorAddresses_;
     std::array<Lazy, TextScreen::width> columnAddresses_;
     Lazy carriageReturn_;
     Lazy cursorLeft_;
