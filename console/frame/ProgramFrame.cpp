@@ -74,7 +74,6 @@ private:
     SignalWatch signals_;
     std::optional<TerminalTakeover> terminal_;
     std::optional<StreamOutput> stream_;
-    DataSegment segment_;
     RandomGenerator random_;
 };
 
@@ -98,7 +97,7 @@ void Frame::start(Pace& pace, ProgramFrame::Show show) {
     }
     pace.attach(*this);
 
-    Console console{screen(), pace, segment_, random_};
+    Console console{screen(), pace, DataSegment::program(), random_};
     try {
         show(console);
     } catch (const RunTimeError& error) {

@@ -49,6 +49,11 @@ constexpr DataSegment::Bytes startBytes = startImage();
 
 DataSegment::DataSegment() : bytes_(startBytes) {}
 
+DataSegment& DataSegment::program() {
+    constinit static DataSegment segment{startBytes};
+    return segment;
+}
+
 void DataSegment::store(std::uint16_t offset, std::span<const std::uint8_t> bytes) {
     checkSpan(offset, bytes.size());
     std::copy(bytes.begin(), bytes.end(), bytes_.begin() + offset);

@@ -34,6 +34,11 @@ public:
 
     DataSegment();
 
+    // The running program's own segment. It lies in the executable's data
+    // as the start image, so that its pages come in as they are first
+    // touched instead of all being copied at the start.
+    static DataSegment& program();
+
     // Setting up the loaded image: copies bytes to the given offset. Throws
     // std::out_of_range when they would reach past the segment.
     void store(std::uint16_t offset, std::span<const std::uint8_t> bytes);
@@ -54,6 +59,8 @@ public:
     static std::uint16_t roundToOffset(double value);
 
 private:
+    constexpr explicit DataSegment(const Bytes& image) : bytes_(image) {}
+
     Bytes bytes_;
 };
 
