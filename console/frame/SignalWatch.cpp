@@ -93,11 +93,10 @@ SignalWatch::Role SignalWatch::roleOf(int signal, bool screenMode) {
     return Role::untouched;
 }
 
+// One call installs the handler and reads what was there; a signal that was
+// ignored and has nothing to tell gets its SIG_IGN back. takeOver() keeps
+// signals blocked meanwhile, and SIG_IGN drops whatever arrived in between.
 void SignalWatch::watch(int signal, Role role) {
-    struct sigaction earlier {};
-    if (sigaction(signal, nullptr, &earlier) != 0) return;
-    ignoredAtStart_[signal] = earlier.sa_handler == SIG_IGN;
-    if (ignoredAtStart_[signal] && role != Role::flagged) return;  // nothing to take over
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting call returns and the flag is seen at once
@@ -109,6 +108,11 @@ void SignalWatch::watch(int signal, Role role) {
     kindOf[signal] = role == Role::ending ? endingKind : role == Role::stopping ? stoppingKind : 0;
     arrived[signal] = 0;
     if (sigaction(signal, &action, &saved_[signal]) != 0) return;
+    ignoredAtStart_[signal] = saved_[signal].sa_handler == SIG_IGN;
+    if (ignoredAtStart_[signal] && role != Role::flagged) {
+        sigaction(signal, &saved_[signal], nullptr);  // nothing to take over
+        return;
+    }
     taken_[signal] = true;
 }
 
@@ -116,10 +120,15 @@ void SignalWatch::takeOver(bool screenMode) {
     if (screenMode && arrivalPipe[0] < 0 && pipe2(arrivalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         arrivalPipe[0] = arrivalPipe[1] = -1;
     }
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     for (int signal = 1; signal < NSIG; ++signal) {
         const Role role = roleOf(signal, screenMode);
         if (role != Role::untouched) watch(signal, role);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void SignalWatch::giveBack() {
