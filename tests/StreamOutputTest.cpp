@@ -8,8 +8,11 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/terminal/GlyphEncoder.h"
 #include "show/ShowText.h"
@@ -172,6 +175,84 @@ TEST(StreamOutput, PlainCLocaleGivesQuestionMarksForGlyphsItLacks) {
     ASSERT_EQ(utf8.status, WaitStatus::exited(0)) << utf8.errors;
     ASSERT_EQ(plain.status, WaitStatus::exited(0)) << plain.errors;
     EXPECT_EQ(plain.output, withQuestionMarks(utf8.output));
+}
+
+// A UTF-8 locale needs nothing of the locale itself: the glyphs come out as
+// UTF-8 even where the named locale is not installed. Another character set
+// goes through the locale, and one not installed falls back to plain C.
+TEST(StreamOutput, GlyphsFollowTheCharacterSetTheLocaleNames) {
+    const RedirectedRun utf8 = runToFile("C.UTF-8");
+    ASSERT_EQ(utf8.status, WaitStatus::exited(0)) << utf8.errors;
+    struct Case {
+        const char* locale;
+        bool unicode;
+    };
+    for (const Case c : {Case{"xx_XX.UTF-8", true}, Case{"xx_XX.utf8@euro", true},
+                         Case{"xx_XX.ISO-8859-1", false}}) {
+        const RedirectedRun run = runToFile(c.locale);
+        ASSERT_EQ(run.status, WaitStatus::exited(0)) << c.locale << ": " << run.errors;
+        EXPECT_EQ(run.output, c.unicode ? utf8.output : withQuestionMarks(utf8.output)) << c.locale;
+    }
+}
+
+// Sets the three locale variables for one case and gives back what was there.
+class LocaleVariables {
+public:
+    LocaleVariables(const char* all, const char* characterType, const char* language) {
+        set("LC_ALL", all);
+        set("LC_CTYPE", characterType);
+        set("LANG", language);
+    }
+    ~LocaleVariables() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    LocaleVariables(const LocaleVariables&) = delete;
+    LocaleVariables& operator=(const LocaleVariables&) = delete;
+
+private:
+    void set(const char* name, const char* value) {
+        const char* before = std::getenv(name);
+        saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(StreamOutput, EnvironmentNamesUtf8AsSetlocaleReadsTheVariables) {
+    struct Case {
+        const char* all;
+        const char* characterType;
+        const char* language;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "C", "C", true},                   // LC_ALL comes first
+        {"", "en_GB.utf8", "C", true},                 // an empty one counts as unset
+        {nullptr, "C", "en_US.UTF-8", false},          // LC_CTYPE before LANG
+        {nullptr, nullptr, "de_DE.UTF-8@euro", true},  // a modifier after the codeset
+        {nullptr, nullptr, "de_DE@euro", false},       // no codeset named
+        {nullptr, nullptr, "en_US.Utf8", true},        // any case, any punctuation
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {nullptr, nullptr, "en_US.UTF-16", false},
+        {nullptr, nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const LocaleVariables scope(c.all, c.characterType, c.language);
+        EXPECT_EQ(GlyphEncoder::environmentNamesUtf8(), c.utf8)
+            << (c.all ? c.all : "-") << " " << (c.characterType ? c.characterType : "-") << " "
+            << (c.language ? c.language : "-");
+    }
 }
 
 class LocaleScope {

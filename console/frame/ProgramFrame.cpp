@@ -83,8 +83,11 @@ Frame& frame() {
 }
 
 void Frame::start(Pace& pace, ProgramFrame::Show show) {
-    std::setlocale(LC_CTYPE, "");
-    glyphs_ = GlyphEncoder::forCurrentLocale();
+    // The glyphs start as UTF-8: only another character set needs the locale.
+    if (!GlyphEncoder::environmentNamesUtf8()) {
+        std::setlocale(LC_CTYPE, "");
+        glyphs_ = GlyphEncoder::forCurrentLocale();
+    }
     consoleOut_ = isatty(STDOUT_FILENO) == 1;
     consoleIn_ = isatty(STDIN_FILENO) == 1;
     // Before anything about the terminal is read or changed, so that a

@@ -1,10 +1,13 @@
 #include "console/terminal/GlyphEncoder.h"
 
+#include <cctype>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
+#include <string_view>
 
 namespace tmorph {
 
@@ -73,7 +76,34 @@ std::string localeBytesOf(char32_t c) {
     return std::string(bytes, length);
 }
 
+// The variable that sets the character-type locale, as setlocale reads them;
+// an empty one counts as unset.
+const char* characterTypeLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "";
+}
+
+// language[_territory][.codeset][@modifier]; the codeset compared as the C
+// library normalises it: letters and digits only, any case.
+bool codesetIsUtf8(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    std::string normalised;
+    for (char c : codeset) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            normalised += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return normalised == "utf8";
+}
+
 }  // namespace
+
+bool GlyphEncoder::environmentNamesUtf8() { return codesetIsUtf8(characterTypeLocaleName()); }
 
 char32_t GlyphEncoder::unicodeOf(std::uint8_t code) { return cp437[code]; }
 

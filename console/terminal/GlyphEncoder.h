@@ -16,6 +16,12 @@ public:
     static GlyphEncoder forCurrentLocale();
     static GlyphEncoder utf8();
 
+    // Whether the character-type locale that the environment names (LC_ALL,
+    // else LC_CTYPE, else LANG) has UTF-8 as its character set by its name:
+    // then the glyphs need nothing of the locale, which costs more to load
+    // than the rest of the start.
+    static bool environmentNamesUtf8();
+
     static char32_t unicodeOf(std::uint8_t code);
 
     std::string_view encode(std::uint8_t code) const { return encoded_[code]; }
