@@ -142,6 +142,13 @@ TEST(DataSegmentTest, StringSpaceAboveItsFirstWordHoldsOldMemory) {
     EXPECT_LT(nonZero, 1520);
 }
 
+// The running program's segment starts as every new one does, though it is
+// laid down by the compiler instead of built.
+TEST(DataSegmentTest, TheProgramsSegmentStartsAsANewOne) {
+    const DataSegment fresh;
+    EXPECT_EQ(DataSegment::program().view(0, DataSegment::size), fresh.view(0, DataSegment::size));
+}
+
 TEST(DataSegmentTest, StoreAndViewStayInsideTheSegment) {
     const auto segment = freshSegment();
     const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};

@@ -42,7 +42,7 @@ constexpr DataSegment::Bytes startImage() {
     return bytes;
 }
 
-// Built by the compiler: a start costs one copy of it.
+// Built by the compiler; a new segment is a copy of it.
 constexpr DataSegment::Bytes startBytes = startImage();
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -109,20 +110,23 @@ private:
         std::uint32_t state_ = 0x1991'060Au;
     };
 
+    // Raw pointers, not the span's checked access: the compiler builds the
+    // image, and every checked access counts against its step limit.
     static constexpr std::size_t copyFiller(std::span<std::uint8_t> memory, std::size_t at,
                                             Filler& filler) {
-        for (std::size_t run = filler.runLength(); run > 0 && at < memory.size(); --run) {
-            memory[at++] = filler.byte();
-        }
+        const std::size_t end = std::min(memory.size(), at + filler.runLength());
+        std::uint8_t* const bytes = memory.data();
+        for (; at < end; ++at) bytes[at] = filler.byte();
         return at;
     }
 
     static constexpr std::size_t copyText(std::span<std::uint8_t> memory, std::size_t at,
                                           std::string_view text) {
-        for (std::size_t i = 0; i < text.size() && at < memory.size(); ++i) {
-            memory[at++] = static_cast<std::uint8_t>(text[i]);
-        }
-        return at;
+        const std::size_t count = std::min(text.size(), memory.size() - at);
+        std::uint8_t* const bytes = memory.data() + at;
+        const char* const characters = text.data();
+        for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(characters[i]);
+        return at + count;
     }
 };
 
