@@ -44,8 +44,16 @@ TEST(KeysTypedAhead, BeforeTheShowStartsAreLeftForWhatRunsAfterIt) {
     close(gateEnd);
     // A line typed during the show, for the shell to read if the one typed
     // ahead is gone.
+    // It must reach the line discipline while the show still has echo off,
+    // or the terminal echoes it after the end.
     ASSERT_TRUE(session.awaitPause());
-    session.terminal().sendKeys("typed during the show\r");
+    const std::string duringTheShow = "typed during the show\r";
+    session.terminal().sendKeys(duringTheShow);
+    {
+        const TerminalPeer peer(session.terminal().deviceName());
+        ASSERT_TRUE(peer.awaitQueuedInput(12 + static_cast<int>(duringTheShow.size())))
+            << "the line typed during the show never reached the terminal";
+    }
 
     EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
     EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
