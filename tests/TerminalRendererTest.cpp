@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
@@ -411,6 +412,37 @@ TEST(TerminalRenderer, RestoreInTheMiddleOfTheShowShowsTheHiddenCursorOnce) {
     EXPECT_EQ(occurrences(out, f.caps->cursorNormal), 1u);
     EXPECT_TRUE(f.emulator.cursorVisible());
 }
+
+// A sweep may leave the terminal inserting what it is sent; every way out
+// gives it back writing over the cells instead.
+enum class WayOut { restore, emergencyRestore };
+
+class GivenBackInTheMiddleOfASweep
+    : public testing::TestWithParam<std::tuple<const char*, WayOut>> {};
+
+TEST_P(GivenBackInTheMiddleOfASweep, TheTerminalWritesOverItsCellsAgain) {
+    const auto [type, wayOut] = GetParam();
+    RendererFixture f(type, 25);
+    const std::string memory = "enjoy486-66speed,without paying extra money";
+    for (std::size_t start : {2, 1, 0}) {
+        f.screen.moveCursor(22, 1);
+        f.screen.printText(memory.substr(start, 30));
+        f.present();
+    }
+    ASSERT_NO_FATAL_FAILURE(f.expectEmulatorShowsModel());
+    if (wayOut == WayOut::restore) {
+        f.restore();
+    } else {
+        f.emulator.feed(f.renderer->emergencyRestore());
+    }
+    f.emulator.feed("\033[22;1Hxy");
+    EXPECT_EQ(f.emulator.rowText(22).substr(0, 30), "xy" + memory.substr(2, 28));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, GivenBackInTheMiddleOfASweep,
+                         testing::Combine(testing::Values("xterm-256color", "screen", "linux"),
+                                          testing::Values(WayOut::restore,
+                                                          WayOut::emergencyRestore)));
 
 // Any other way out (a stop, a signal) leaves the picture as it stands.
 TEST(TerminalRenderer, RestoreBeforeTheEndLeavesTheBlankRowsInTheShowsColours) {

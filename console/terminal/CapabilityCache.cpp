@@ -56,4 +56,12 @@ const std::string& CapabilityCache::insertCharacter() const {
         [&](std::string& s) { putOneOf(s, caps_.insertCharacter, caps_.insertCharacters); });
 }
 
+const std::string& CapabilityCache::enterInsertMode() const {
+    return enterInsertMode_.get([&](std::string& s) { Caps::put(s, caps_.enterInsertMode); });
+}
+
+const std::string& CapabilityCache::exitInsertMode() const {
+    return exitInsertMode_.get([&](std::string& s) { Caps::put(s, caps_.exitInsertMode); });
+}
+
 }  // namespace tmorph

@@ -27,6 +27,8 @@ public:
     const std::string& cursorUp() const;
     const std::string& deleteCharacter() const;
     const std::string& insertCharacter() const;
+    const std::string& enterInsertMode() const;
+    const std::string& exitInsertMode() const;
 
 private:
     // One string, built by the first get().
@@ -59,6 +61,8 @@ private:
     Lazy cursorUp_;
     Lazy deleteCharacter_;
     Lazy insertCharacter_;
+    Lazy enterInsertMode_;
+    Lazy exitInsertMode_;
 };
 
 }  // namespace tmorph

@@ -59,12 +59,15 @@ public:
     const char* deleteCharacters = nullptr;    // dch
     const char* insertCharacter = nullptr;     // ich1
     const char* insertCharacters = nullptr;    // ich
+    const char* enterInsertMode = nullptr;     // smir
+    const char* exitInsertMode = nullptr;      // rmir
     const char* autowrapOff = nullptr;         // rmam
     const char* autowrapOn = nullptr;          // smam
     const char* padCharacter = nullptr;        // pad
     bool backColorErase = false;               // bce
     bool autoRightMargin = false;              // am
     bool eatNewlineGlitch = false;             // xenl
+    bool movesInInsertMode = false;            // mir
     bool xonXoff = false;                      // xon
     bool noPadCharacter = false;               // npc
     int colors = 0;

@@ -47,6 +47,11 @@ bool TerminalRenderer::turnsAutowrapOff() const {
            caps_.autowrapOn != nullptr;
 }
 
+bool TerminalRenderer::usesInsertMode() const {
+    return caps_.movesInInsertMode && caps_.enterInsertMode != nullptr &&
+           caps_.exitInsertMode != nullptr;
+}
+
 const char* TerminalRenderer::cursorShowing() const {
     return caps_.cursorNormal != nullptr ? caps_.cursorNormal : caps_.cursorVeryVisible;
 }
@@ -98,12 +103,14 @@ void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     giveBack.cursorRow = std::min(screen.cursorRow(), rows);
     giveBack.cursorColumn = std::min({screen.cursorColumn(), TextScreen::width, columns});
     giveBack.autowrapOn = autowrapTurnedOff_;
+    giveBack.insertModeOff = insertMode_;
     giveBack.showCursor = !cursorShown_;
     if (screen.finished() && setsColours() && canDraw()) {
         giveBack.firstDefaultRow = firstRowLeftBlank(screen);
     }
     appendGiveBack(giveBack, out);
     autowrapTurnedOff_ = false;
+    insertMode_ = false;
     cursorShown_ = true;
     cursor_ = Cursor::unknown;
     fullRedrawNeeded_ = true;
@@ -136,6 +143,7 @@ void TerminalRenderer::appendGiveBack(const GiveBack& giveBack, std::string& out
         Caps::put(out, caps_.originalPair);
     }
     if (giveBack.autowrapOn) Caps::put(out, caps_.autowrapOn);
+    if (giveBack.insertModeOff) Caps::put(out, caps_.exitInsertMode);
     const int firstDefaultRow = giveBack.firstDefaultRow;
     bool cursorPlaced = false;
     if (firstDefaultRow > 0 && firstDefaultRow <= giveBack.rows) {
@@ -181,6 +189,7 @@ std::size_t TerminalRenderer::wireCost(const std::string& bytes) const {
 }
 
 void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
+    leaveInsertMode(out);
     if (!screen.cursorVisible() && hidesCursor()) {
         Caps::put(out, caps_.cursorInvisible);
         cursorShown_ = false;
@@ -206,6 +215,7 @@ void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
 }
 
 void TerminalRenderer::scrollWindow(int count, std::string& out) {
+    leaveInsertMode(out);
     std::string scroll;
     if (count > 1 && caps_.scrollForwardBy != nullptr) {
         Caps::putWith(scroll, caps_.scrollForwardBy, count);
@@ -332,10 +342,14 @@ void TerminalRenderer::writeShifted(const TextScreen& screen, int row, int first
                                     std::size_t limit) {
     const bool left = shift == Shift::left;
     const Shift undo = left ? Shift::right : Shift::left;
-    if (plan.undoFirst) shiftRow(row, left ? last + 1 : last, undo, out);
+    // Whichever insert the plan makes, the cell it brings in ends at the
+    // span's edge: its first column for a shift right, its last for the
+    // insert that undoes a shift left.
+    const std::uint8_t inserted = screen.cell(row, left ? last : first).code;
+    if (plan.undoFirst) shiftRow(row, left ? last + 1 : last, undo, inserted, out);
     if (plan.writeAhead) writeAheadOfShift(screen, row, first, shift, out);
-    shiftRow(row, first, shift, out);
-    if (plan.undoAfter) shiftRow(row, left ? last : last + 1, undo, out);
+    shiftRow(row, first, shift, inserted, out);
+    if (plan.undoAfter) shiftRow(row, left ? last : last + 1, undo, inserted, out);
     writeDifferences(screen, row, first, TextScreen::width, out, limit);
 }
 
@@ -362,29 +376,57 @@ bool TerminalRenderer::canShift() const {
 
 // Deletes (left) or inserts (right) one character at the given column. The
 // terminal moves everything up to its right margin; what comes in at the
-// edge is a blank, in our colours only where erasing uses them.
-void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::string& out) {
+// edge is a blank, in our colours only where erasing uses them. An insert
+// made by writing in insert mode brings in its cell at once.
+void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::uint8_t inserted,
+                                std::string& out) {
     moveTo(row, column, out);
-    out += shift == Shift::left ? strings_.deleteCharacter() : strings_.insertCharacter();
     ShownRow& shown = shown_[row - 1];
     const ShownCell blank{Cell::blankCode, erasedCellsLookDrawn()};
     const auto from = shown.begin() + (column - 1);
     if (shift == Shift::left) {
+        out += strings_.deleteCharacter();
         std::move(from + 1, shown.end(), from);
         // Past column 80 lies whatever the terminal had there.
         shown.back() = columns_ > TextScreen::width ? ShownCell{} : blank;
-    } else {
-        std::move_backward(from, shown.end() - 1, shown.end());
-        *from = blank;
+        return;
     }
+    std::move_backward(from, shown.end() - 1, shown.end());
+    if (!insertsByWriting(column)) {
+        out += strings_.insertCharacter();
+        *from = blank;
+        return;
+    }
+    if (!insertMode_) out += strings_.enterInsertMode();
+    insertMode_ = true;
+    out += glyphs_.encode(inserted);
+    *from = ShownCell{inserted, true};
+    cursorColumn_ = column + 1;
+}
+
+// Once in insert mode, an insert costs nothing but its glyph; entering the
+// mode is worth it where it costs no more than two inserts by themselves, as
+// a sweep's next picture pays that back. Never in the last column, where the
+// cursor would wait to wrap.
+bool TerminalRenderer::insertsByWriting(int column) const {
+    if (!usesInsertMode() || column >= columns_) return false;
+    return insertMode_ ||
+           strings_.enterInsertMode().size() <= 2 * strings_.insertCharacter().size();
+}
+
+void TerminalRenderer::leaveInsertMode(std::string& out) {
+    if (!insertMode_) return;
+    out += strings_.exitInsertMode();
+    insertMode_ = false;
 }
 
 TerminalRenderer::RowSnapshot TerminalRenderer::snapshot(int row) const {
-    return RowSnapshot{shown_[row - 1], cursor_, cursorRow_, cursorColumn_};
+    return RowSnapshot{shown_[row - 1], insertMode_, cursor_, cursorRow_, cursorColumn_};
 }
 
 void TerminalRenderer::restoreRow(int row, const RowSnapshot& snapshot) {
     shown_[row - 1] = snapshot.row;
+    insertMode_ = snapshot.insertMode;
     cursor_ = snapshot.cursor;
     cursorRow_ = snapshot.cursorRow;
     cursorColumn_ = snapshot.cursorColumn;
@@ -406,6 +448,7 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
 }
 
 void TerminalRenderer::writeCell(int row, int column, std::uint8_t code, std::string& out) {
+    leaveInsertMode(out);
     out += glyphs_.encode(code);
     shown_[row - 1][column - 1] = ShownCell{code, true};
     if (column >= columns_) {
@@ -416,7 +459,8 @@ void TerminalRenderer::writeCell(int row, int column, std::uint8_t code, std::st
 }
 
 bool TerminalRenderer::appendRewrite(int row, int from, int to, std::string& bytes) const {
-    if (to - from + 1 > longestRewrite || to >= columns_) return false;
+    // In insert mode the glyphs would be inserted, not written over.
+    if (insertMode_ || to - from + 1 > longestRewrite || to >= columns_) return false;
     for (int column = from; column <= to; ++column) {
         const ShownCell& shown = shown_[row - 1][column - 1];
         if (!shown.known) return false;
@@ -530,6 +574,7 @@ void TerminalRenderer::buildEmergencyRestore() {
     giveBack.cursorRow = giveBack.rows;
     giveBack.cursorColumn = 1;
     giveBack.autowrapOn = turnsAutowrapOff();
+    giveBack.insertModeOff = usesInsertMode();
     giveBack.showCursor = true;
     const TerminalCapabilities::BuildingAhead ahead;
     emergencyRestore_.clear();

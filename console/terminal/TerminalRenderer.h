@@ -70,6 +70,7 @@ private:
         int cursorRow = 1;
         int cursorColumn = 1;
         bool autowrapOn = false;
+        bool insertModeOff = false;
         bool showCursor = true;
         int firstDefaultRow = 0;  // erase from this row down; 0: erase nothing
     };
@@ -77,6 +78,7 @@ private:
     bool setsColours() const;
     bool hidesCursor() const;
     bool turnsAutowrapOff() const;
+    bool usesInsertMode() const;
     const char* cursorShowing() const;
     static int firstRowLeftBlank(const TextScreen& screen);
     void appendGiveBack(const GiveBack& giveBack, std::string& out) const;
@@ -107,6 +109,7 @@ private:
     };
     struct RowSnapshot {
         ShownRow row;
+        bool insertMode;
         Cursor cursor;
         int cursorRow;
         int cursorColumn;
@@ -124,7 +127,11 @@ private:
                       const ShiftPlan& plan, std::string& out, std::size_t limit);
     void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
                            std::string& out);
-    void shiftRow(int row, int column, Shift shift, std::string& out);
+    // An insert brings in the given cell: written by the insert itself in
+    // the terminal's insert mode, else a blank to be written over.
+    void shiftRow(int row, int column, Shift shift, std::uint8_t inserted, std::string& out);
+    bool insertsByWriting(int column) const;
+    void leaveInsertMode(std::string& out);
     RowSnapshot snapshot(int row) const;
     void restoreRow(int row, const RowSnapshot& snapshot);
     void writeCell(int row, int column, std::uint8_t code, std::string& out);
@@ -151,6 +158,9 @@ private:
     int columns_ = 0;
     bool fullRedrawNeeded_ = true;
     bool autowrapTurnedOff_ = false;
+    // Where the terminal can move in insert mode, it stays there between
+    // pictures: a sweep's next insert is then its glyph alone.
+    bool insertMode_ = false;
     bool cursorShown_ = true;
     Newlines newlines_ = Newlines::unknown;
     Cursor cursor_ = Cursor::unknown;
