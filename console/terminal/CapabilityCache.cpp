@@ -51,6 +51,16 @@ const std::string& CapabilityCache::deleteCharacter() const {
         [&](std::string& s) { putOneOf(s, caps_.deleteCharacter, caps_.deleteCharacters); });
 }
 
+const std::string& CapabilityCache::deleteCharacters(int count) const {
+    return deleteCharacters_[static_cast<std::size_t>(count - 1)].get([&](std::string& s) {
+        if (count == 1 || caps_.deleteCharacters == nullptr) {
+            for (int i = 0; i < count; ++i) s += deleteCharacter();
+        } else {
+            Caps::putWith(s, caps_.deleteCharacters, count);
+        }
+    });
+}
+
 const std::string& CapabilityCache::insertCharacter() const {
     return insertCharacter_.get(
         [&](std::string& s) { putOneOf(s, caps_.insertCharacter, caps_.insertCharacters); });

@@ -26,6 +26,9 @@ public:
     const std::string& cursorDown() const;
     const std::string& cursorUp() const;
     const std::string& deleteCharacter() const;
+    // count (1 to 80) characters: the counted form, or else the single one
+    // repeated.
+    const std::string& deleteCharacters(int count) const;
     const std::string& insertCharacter() const;
     const std::string& enterInsertMode() const;
     const std::string& exitInsertMode() const;
@@ -60,6 +63,7 @@ private:
     Lazy cursorDown_;
     Lazy cursorUp_;
     Lazy deleteCharacter_;
+    std::array<Lazy, TextScreen::width> deleteCharacters_;
     Lazy insertCharacter_;
     Lazy enterInsertMode_;
     Lazy exitInsertMode_;

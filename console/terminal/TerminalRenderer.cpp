@@ -261,11 +261,16 @@ void TerminalRenderer::scrollWindow(int count, std::string& out) {
 // - shift only the changed span, with the opposite shift right of it before
 //   (and the cells in between written ahead) or after, so that what an
 //   earlier, longer iteration left there stays in place.
+// In insert mode the span may also be written over while staying in it.
 void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, int last,
                                  std::string& out) {
     // Some terminals ignore inserts and deletes outside the scroll region.
     const bool insideWindow = row <= TextScreen::windowBottom;
-    if (last - first + 1 < shortestShiftedSpan || !insideWindow || !canShift()) {
+    const bool shifts = last - first + 1 >= shortestShiftedSpan && insideWindow && canShift();
+    const bool overwritesInInsertMode = insertMode_ && insideWindow && last < columns_ &&
+                                        last < TextScreen::width &&
+                                        !strings_.deleteCharacter().empty();
+    if (!shifts && !overwritesInInsertMode) {
         writeDifferences(screen, row, first, last, out);
         return;
     }
@@ -281,38 +286,71 @@ void TerminalRenderer::updateRow(const TextScreen& screen, int row, int first, i
     // nearer the likely start of the row's next change: a sweep changes the
     // same span again.
     auto toGo = [&] { return std::min(costOfReturn(row, first), costOfReturn(row, nextStart)); };
-    std::string best;
-    writeDifferences(screen, row, first, last, best);
-    std::size_t bestCost = wireCost(best);
-    std::optional<std::size_t> bestToGo;
-    RowSnapshot bestAfter = snapshot(row);
+    struct Candidate {
+        std::string bytes;
+        std::size_t cost;
+        std::optional<std::size_t> toGo;
+        RowSnapshot after;
+    };
+    std::optional<Candidate> best;
+    // Weighs the candidate just written, with the row in the state it left.
+    auto keepIfCheapest = [&](std::string bytes) {
+        const std::size_t cost = costOfCandidate(bytes, before, row);
+        if (best && cost > best->cost) return;
+        const RowSnapshot after = snapshot(row);
+        std::optional<std::size_t> candidateToGo;
+        if (best && cost == best->cost) {
+            if (!best->toGo) {
+                restoreRow(row, best->after);
+                best->toGo = toGo();
+                restoreRow(row, after);
+            }
+            candidateToGo = toGo();
+            if (*candidateToGo >= *best->toGo) return;
+        }
+        best = Candidate{std::move(bytes), cost, candidateToGo, after};
+    };
+    auto limit = [&] { return best ? best->cost : std::string::npos; };
+
+    std::string plain;
+    writeDifferences(screen, row, first, last, plain);
+    keepIfCheapest(std::move(plain));
+    if (overwritesInInsertMode) {
+        restoreRow(row, before);
+        std::string overwrite;
+        overwriteInInsertMode(screen, row, first, last, overwrite, limit());
+        keepIfCheapest(std::move(overwrite));
+    }
     for (const Shift shift : {Shift::left, Shift::right}) {
         for (const ShiftPlan& plan : plans) {
-            if (!canFollow(plan, shift, last)) continue;
+            if (!shifts || !canFollow(plan, shift, last)) continue;
             restoreRow(row, before);
             std::string candidate;
-            writeShifted(screen, row, first, last, shift, plan, candidate, bestCost);
-            const std::size_t cost = wireCost(candidate);
-            if (cost > bestCost) continue;
-            std::optional<std::size_t> candidateToGo;
-            if (cost == bestCost) {
-                const RowSnapshot after = snapshot(row);
-                if (!bestToGo) {
-                    restoreRow(row, bestAfter);
-                    bestToGo = toGo();
-                    restoreRow(row, after);
-                }
-                candidateToGo = toGo();
-                if (*candidateToGo >= *bestToGo) continue;
-            }
-            best = std::move(candidate);
-            bestCost = cost;
-            bestToGo = candidateToGo;
-            bestAfter = snapshot(row);
+            writeShifted(screen, row, first, last, shift, plan, candidate, limit());
+            keepIfCheapest(std::move(candidate));
         }
     }
-    restoreRow(row, bestAfter);
-    out += best;
+    restoreRow(row, best->after);
+    out += best->bytes;
+}
+
+// A candidate that leaves insert mode in the row that a sweep moves is
+// charged for entering it again: the sweep's next insert will.
+std::size_t TerminalRenderer::costOfCandidate(const std::string& bytes, const RowSnapshot& before,
+                                              int row) const {
+    const bool leavesSweep = before.insertMode && !insertMode_ && before.shiftedRow == row;
+    return wireCost(bytes) + (leavesSweep ? strings_.enterInsertMode().size() : 0);
+}
+
+// Writes the span over in insert mode, which inserts it, and deletes as many
+// cells after it, which brings back what lay right of the span.
+void TerminalRenderer::overwriteInInsertMode(const TextScreen& screen, int row, int first, int last,
+                                             std::string& out, std::size_t limit) {
+    for (int column = first; column <= last; ++column) {
+        shiftRow(row, column, Shift::right, screen.cell(row, column).code, out);
+    }
+    deleteCells(row, last + 1, last - first + 1, out);
+    writeDifferences(screen, row, first, TextScreen::width, out, limit);
 }
 
 // What moving the cursor back to the cell would cost.
@@ -350,6 +388,7 @@ void TerminalRenderer::writeShifted(const TextScreen& screen, int row, int first
     if (plan.writeAhead) writeAheadOfShift(screen, row, first, shift, out);
     shiftRow(row, first, shift, inserted, out);
     if (plan.undoAfter) shiftRow(row, left ? last : last + 1, undo, inserted, out);
+    shiftedRow_ = row;
     writeDifferences(screen, row, first, TextScreen::width, out, limit);
 }
 
@@ -386,9 +425,7 @@ void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::uint8_t i
     const auto from = shown.begin() + (column - 1);
     if (shift == Shift::left) {
         out += strings_.deleteCharacter();
-        std::move(from + 1, shown.end(), from);
-        // Past column 80 lies whatever the terminal had there.
-        shown.back() = columns_ > TextScreen::width ? ShownCell{} : blank;
+        dropCells(row, column, 1);
         return;
     }
     std::move_backward(from, shown.end() - 1, shown.end());
@@ -402,6 +439,27 @@ void TerminalRenderer::shiftRow(int row, int column, Shift shift, std::uint8_t i
     out += glyphs_.encode(inserted);
     *from = ShownCell{inserted, true};
     cursorColumn_ = column + 1;
+}
+
+// Deletes count cells at the column, in one sequence where the terminal
+// has the counted form.
+void TerminalRenderer::deleteCells(int row, int column, int count, std::string& out) {
+    moveTo(row, column, out);
+    out += strings_.deleteCharacters(count);
+    dropCells(row, column, count);
+}
+
+// What the terminal shows once count cells at the column are deleted: the
+// rest of the row moves left, and what comes in at the edge is a blank, in
+// our colours only where erasing uses them.
+void TerminalRenderer::dropCells(int row, int column, int count) {
+    ShownRow& shown = shown_[row - 1];
+    const auto from = shown.begin() + (column - 1);
+    const auto kept =
+        std::move(from + std::min(count, TextScreen::width - column + 1), shown.end(), from);
+    // Past column 80 lies whatever the terminal had there.
+    const ShownCell blank{Cell::blankCode, erasedCellsLookDrawn()};
+    std::fill(kept, shown.end(), columns_ > TextScreen::width ? ShownCell{} : blank);
 }
 
 // Once in insert mode, an insert costs nothing but its glyph; entering the
@@ -421,12 +479,14 @@ void TerminalRenderer::leaveInsertMode(std::string& out) {
 }
 
 TerminalRenderer::RowSnapshot TerminalRenderer::snapshot(int row) const {
-    return RowSnapshot{shown_[row - 1], insertMode_, cursor_, cursorRow_, cursorColumn_};
+    return RowSnapshot{shown_[row - 1], insertMode_, shiftedRow_,
+                       cursor_,         cursorRow_,  cursorColumn_};
 }
 
 void TerminalRenderer::restoreRow(int row, const RowSnapshot& snapshot) {
     shown_[row - 1] = snapshot.row;
     insertMode_ = snapshot.insertMode;
+    shiftedRow_ = snapshot.shiftedRow;
     cursor_ = snapshot.cursor;
     cursorRow_ = snapshot.cursorRow;
     cursorColumn_ = snapshot.cursorColumn;

@@ -110,6 +110,7 @@ private:
     struct RowSnapshot {
         ShownRow row;
         bool insertMode;
+        int shiftedRow;
         Cursor cursor;
         int cursorRow;
         int cursorColumn;
@@ -120,6 +121,11 @@ private:
     // limit bytes.
     void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out,
                           std::size_t limit = std::string::npos);
+    std::size_t costOfCandidate(const std::string& bytes, const RowSnapshot& before, int row) const;
+    void overwriteInInsertMode(const TextScreen& screen, int row, int first, int last,
+                               std::string& out, std::size_t limit);
+    void deleteCells(int row, int column, int count, std::string& out);
+    void dropCells(int row, int column, int count);
     bool canShift() const;
     bool canFollow(const ShiftPlan& plan, Shift shift, int last) const;
     std::size_t costOfReturn(int row, int column) const;
@@ -161,6 +167,7 @@ private:
     // Where the terminal can move in insert mode, it stays there between
     // pictures: a sweep's next insert is then its glyph alone.
     bool insertMode_ = false;
+    int shiftedRow_ = 0;  // the row the last shift moved, 0: none yet
     bool cursorShown_ = true;
     Newlines newlines_ = Newlines::unknown;
     Cursor cursor_ = Cursor::unknown;
