@@ -168,6 +168,21 @@ TEST(TerminalRenderer, OneChangedCellCostsAMoveAndItsGlyph) {
     f.expectEmulatorShowsModel();
 }
 
+// Blanking a row's text, as the ticker's row is blanked after the sweeps,
+// costs one erase to the row's end where erasing uses our colours.
+TEST(TerminalRenderer, BlankingTheEndOfARowCostsAnEraseNotItsBlanks) {
+    RendererFixture f("xterm-256color", 25);
+    f.screen.moveCursor(22, 1);
+    f.screen.printText("owyoucan?2enjoy486-66speed,witho");
+    f.present();
+    f.screen.moveCursor(22, 3);
+    f.screen.printText(std::string(32, ' '));
+    const std::string sent = f.present();
+    EXPECT_LE(sent.size(), 12u) << "blanking 30 cells sent " << sent.size() << " bytes";
+    f.expectEmulatorShowsModel();
+    f.expectAllInOurColours();
+}
+
 TEST(TerminalRenderer, TickerRowMovingOneColumnIsShiftedNotRewritten) {
     RendererFixture f("xterm-256color", 25);
     const std::string memory = "owyoucan?2enjoy486-66speed,without paying extra money";

@@ -46,6 +46,10 @@ const std::string& CapabilityCache::cursorUp() const {
     return cursorUp_.get([&](std::string& s) { Caps::put(s, caps_.cursorUp); });
 }
 
+const std::string& CapabilityCache::clearToLineEnd() const {
+    return clearToLineEnd_.get([&](std::string& s) { Caps::put(s, caps_.clearToLineEnd); });
+}
+
 const std::string& CapabilityCache::deleteCharacter() const {
     return deleteCharacter_.get(
         [&](std::string& s) { putOneOf(s, caps_.deleteCharacter, caps_.deleteCharacters); });

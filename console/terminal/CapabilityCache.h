@@ -25,6 +25,7 @@ public:
     const std::string& cursorLeft() const;
     const std::string& cursorDown() const;
     const std::string& cursorUp() const;
+    const std::string& clearToLineEnd() const;
     const std::string& deleteCharacter() const;
     // count (1 to 80) characters: the counted form, or else the single one
     // repeated.
@@ -62,6 +63,7 @@ private:
     Lazy cursorLeft_;
     Lazy cursorDown_;
     Lazy cursorUp_;
+    Lazy clearToLineEnd_;
     Lazy deleteCharacter_;
     std::array<Lazy, TextScreen::width> deleteCharacters_;
     Lazy insertCharacter_;

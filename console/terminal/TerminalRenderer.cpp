@@ -216,17 +216,19 @@ void TerminalRenderer::takeOver(const TextScreen& screen, std::string& out) {
 
 void TerminalRenderer::scrollWindow(int count, std::string& out) {
     leaveInsertMode(out);
+    // One scroll per row, or the counted form where that is shorter.
     std::string scroll;
-    if (count > 1 && caps_.scrollForwardBy != nullptr) {
-        Caps::putWith(scroll, caps_.scrollForwardBy, count);
-    } else {
-        for (int i = 0; i < count; ++i) {
-            if (caps_.scrollForward != nullptr) {
-                Caps::put(scroll, caps_.scrollForward);
-            } else {
-                scroll += '\n';
-            }
+    for (int i = 0; i < count; ++i) {
+        if (caps_.scrollForward != nullptr) {
+            Caps::put(scroll, caps_.scrollForward);
+        } else {
+            scroll += '\n';
         }
+    }
+    if (count > 1 && caps_.scrollForwardBy != nullptr) {
+        std::string counted;
+        Caps::putWith(counted, caps_.scrollForwardBy, count);
+        if (wireCost(counted) <= wireCost(scroll)) scroll = std::move(counted);
     }
     // The cursor goes to the window's bottom row first: a line feed there
     // scrolls the region and nothing else. Any column of that row will do
@@ -496,6 +498,8 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
                                         std::string& out, std::size_t limit) {
     const bool autowrapScrollsAtCorner =
         caps_.autoRightMargin && !caps_.eatNewlineGlitch && !autowrapTurnedOff_;
+    const int blankTail = firstOfBlankTail(screen, row);
+    bool tailWeighed = false;
     for (int column = first; column <= last; ++column) {
         const ShownCell& shown = shown_[row - 1][column - 1];
         const std::uint8_t wanted = screen.cell(row, column).code;
@@ -503,8 +507,40 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
         if (autowrapScrollsAtCorner && isBottomRightCell(row, column)) continue;
         if (out.size() > limit) return;
         moveTo(row, column, out);
+        if (column >= blankTail && !tailWeighed) {
+            tailWeighed = true;
+            if (erasingPays(row, column)) {
+                eraseToRowEnd(row, column, out);
+                return;
+            }
+        }
         writeCell(row, column, wanted, out);
     }
+}
+
+// The first column from which the model's row is blank to its end, where
+// the terminal can erase that far in our colours; past the row where not.
+int TerminalRenderer::firstOfBlankTail(const TextScreen& screen, int row) const {
+    if (strings_.clearToLineEnd().empty() || !erasedCellsLookDrawn()) return TextScreen::width + 1;
+    int column = TextScreen::width + 1;
+    while (column > 1 && screen.cell(row, column - 1).code == Cell::blankCode) --column;
+    return column;
+}
+
+// Erasing a blank tail pays where it has more cells to blank than the erase
+// has bytes.
+bool TerminalRenderer::erasingPays(int row, int column) const {
+    const auto& shown = shown_[row - 1];
+    const auto toBlank = std::count_if(
+        shown.begin() + (column - 1), shown.end(),
+        [](const ShownCell& cell) { return !cell.known || cell.code != Cell::blankCode; });
+    return static_cast<std::size_t>(toBlank) > strings_.clearToLineEnd().size();
+}
+
+void TerminalRenderer::eraseToRowEnd(int row, int column, std::string& out) {
+    out += strings_.clearToLineEnd();
+    ShownRow& shown = shown_[row - 1];
+    std::fill(shown.begin() + (column - 1), shown.end(), ShownCell{Cell::blankCode, true});
 }
 
 void TerminalRenderer::writeCell(int row, int column, std::uint8_t code, std::string& out) {

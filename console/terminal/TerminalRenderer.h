@@ -140,6 +140,9 @@ private:
     void leaveInsertMode(std::string& out);
     RowSnapshot snapshot(int row) const;
     void restoreRow(int row, const RowSnapshot& snapshot);
+    int firstOfBlankTail(const TextScreen& screen, int row) const;
+    bool erasingPays(int row, int column) const;
+    void eraseToRowEnd(int row, int column, std::string& out);
     void writeCell(int row, int column, std::uint8_t code, std::string& out);
     void moveTo(int row, int column, std::string& out);
     // The cheapest way to the cell from where the cursor is, if any.
