@@ -46,6 +46,16 @@ const std::string& CapabilityCache::cursorUp() const {
     return cursorUp_.get([&](std::string& s) { Caps::put(s, caps_.cursorUp); });
 }
 
+const std::string& CapabilityCache::cursorDownBy(int count) const {
+    return cursorDownBy_[static_cast<std::size_t>(count - 1)].get(
+        [&](std::string& s) { Caps::putWith(s, caps_.cursorDownBy, count); });
+}
+
+const std::string& CapabilityCache::cursorUpBy(int count) const {
+    return cursorUpBy_[static_cast<std::size_t>(count - 1)].get(
+        [&](std::string& s) { Caps::putWith(s, caps_.cursorUpBy, count); });
+}
+
 const std::string& CapabilityCache::clearToLineEnd() const {
     return clearToLineEnd_.get([&](std::string& s) { Caps::put(s, caps_.clearToLineEnd); });
 }

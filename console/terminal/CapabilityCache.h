@@ -25,6 +25,9 @@ public:
     const std::string& cursorLeft() const;
     const std::string& cursorDown() const;
     const std::string& cursorUp() const;
+    // count rows (1 to 25) in one sequence
+    const std::string& cursorDownBy(int count) const;
+    const std::string& cursorUpBy(int count) const;
     const std::string& clearToLineEnd() const;
     const std::string& deleteCharacter() const;
     // count (1 to 80) characters: the counted form, or else the single one
@@ -63,6 +66,8 @@ private:
     Lazy cursorLeft_;
     Lazy cursorDown_;
     Lazy cursorUp_;
+    std::array<Lazy, TextScreen::height> cursorDownBy_;
+    std::array<Lazy, TextScreen::height> cursorUpBy_;
     Lazy clearToLineEnd_;
     Lazy deleteCharacter_;
     std::array<Lazy, TextScreen::width> deleteCharacters_;

@@ -53,6 +53,8 @@ constexpr Capability capabilities[] = {
     {"cr", &Caps::carriageReturn, "\r"},
     {"cud1", &Caps::cursorDown, "\n"},
     {"cuu1", &Caps::cursorUp, "\033[A"},
+    {"cud", &Caps::cursorDownBy, "\033[%p1%dB"},
+    {"cuu", &Caps::cursorUpBy, "\033[%p1%dA"},
     {"cub1", &Caps::cursorLeft, "\b"},
     {"hpa", &Caps::columnAddress, "\033[%i%p1%dG"},
     {"dch1", &Caps::deleteCharacter, "\033[P"},

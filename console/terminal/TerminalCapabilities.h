@@ -53,6 +53,8 @@ public:
     const char* carriageReturn = nullptr;      // cr
     const char* cursorDown = nullptr;          // cud1
     const char* cursorUp = nullptr;            // cuu1
+    const char* cursorDownBy = nullptr;        // cud
+    const char* cursorUpBy = nullptr;          // cuu
     const char* cursorLeft = nullptr;          // cub1
     const char* columnAddress = nullptr;       // hpa
     const char* deleteCharacter = nullptr;     // dch1

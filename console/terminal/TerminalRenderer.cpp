@@ -15,7 +15,7 @@ constexpr int black = 0;
 // few cells; an absolute move is never longer than about eight bytes.
 constexpr int longestRewrite = 6;
 constexpr int longestBackspaceRun = 4;
-constexpr int longestRowStepRun = 2;
+constexpr int longestRowStepRun = 3;
 // Below this many changed cells a shift cannot pay for its repairs.
 constexpr int shortestShiftedSpan = 4;
 
@@ -580,25 +580,33 @@ void TerminalRenderer::moveTo(int row, int column, std::string& out) {
     cursorColumn_ = column;
 }
 
-// Up or down a row or two, then along the row. Where the cursor waits at the
-// right margin, a carriage return comes first (the terminal adds it to a
-// line feed where it translates them).
+// Up or down a few rows one at a time, or any number at once, then along
+// the row. Where the cursor waits at the right margin, a carriage return
+// comes first (the terminal adds it to a line feed where it translates them).
 std::optional<std::string> TerminalRenderer::relativeMove(int row, int column) const {
     std::optional<std::string> best;
     auto consider = [&](std::string candidate) {
         if (!best || wireCost(candidate) < wireCost(*best)) best = std::move(candidate);
     };
+    auto thenAlongRow = [&](std::string bytes, int fromColumn) {
+        if (const auto along = alongRow(row, fromColumn, column)) consider(bytes + *along);
+    };
     auto from = [&](std::string bytes, int fromRow, int fromColumn) {
         const int rows = row - fromRow;
-        const std::string& step = rows < 0 ? strings_.cursorUp() : strings_.cursorDown();
-        if (rows != 0 && (step.empty() || std::abs(rows) > longestRowStepRun)) return;
-        // A line feed on the window's bottom row would scroll it.
+        if (rows == 0) return thenAlongRow(bytes, fromColumn);
+        // A line feed on the window's bottom row would scroll it; no move
+        // down leaves the window.
         if (rows > 0 && row > TextScreen::windowBottom) return;
+        const std::string& counted =
+            rows < 0 ? strings_.cursorUpBy(-rows) : strings_.cursorDownBy(rows);
+        if (!counted.empty()) thenAlongRow(bytes + counted, fromColumn);
+        const std::string& step = rows < 0 ? strings_.cursorUp() : strings_.cursorDown();
+        if (step.empty() || std::abs(rows) > longestRowStepRun) return;
         for (int i = 0; i < std::abs(rows); ++i) {
             bytes += step;
             if (rows > 0 && step == "\n") fromColumn = columnAfterLineFeeds(fromColumn);
         }
-        if (const auto along = alongRow(row, fromColumn, column)) consider(bytes + *along);
+        thenAlongRow(std::move(bytes), fromColumn);
     };
     const std::string& carriageReturn = strings_.carriageReturn();
     if (cursor_ == Cursor::known) from("", cursorRow_, cursorColumn_);
