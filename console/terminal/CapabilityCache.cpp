@@ -56,6 +56,10 @@ const std::string& CapabilityCache::cursorUpBy(int count) const {
         [&](std::string& s) { Caps::putWith(s, caps_.cursorUpBy, count); });
 }
 
+const std::string& CapabilityCache::scrollReverse() const {
+    return scrollReverse_.get([&](std::string& s) { Caps::put(s, caps_.scrollReverse); });
+}
+
 const std::string& CapabilityCache::clearToLineEnd() const {
     return clearToLineEnd_.get([&](std::string& s) { Caps::put(s, caps_.clearToLineEnd); });
 }

@@ -25,6 +25,7 @@ public:
     const std::string& cursorLeft() const;
     const std::string& cursorDown() const;
     const std::string& cursorUp() const;
+    const std::string& scrollReverse() const;
     // count rows (1 to 25) in one sequence
     const std::string& cursorDownBy(int count) const;
     const std::string& cursorUpBy(int count) const;
@@ -66,6 +67,7 @@ private:
     Lazy cursorLeft_;
     Lazy cursorDown_;
     Lazy cursorUp_;
+    Lazy scrollReverse_;
     std::array<Lazy, TextScreen::height> cursorDownBy_;
     std::array<Lazy, TextScreen::height> cursorUpBy_;
     Lazy clearToLineEnd_;

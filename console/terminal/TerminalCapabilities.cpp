@@ -50,6 +50,7 @@ constexpr Capability capabilities[] = {
     {"el", &Caps::clearToLineEnd, "\033[K"},
     {"ind", &Caps::scrollForward, "\n"},
     {"indn", &Caps::scrollForwardBy, "\033[%p1%dS"},
+    {"ri", &Caps::scrollReverse, "\033M"},
     {"cr", &Caps::carriageReturn, "\r"},
     {"cud1", &Caps::cursorDown, "\n"},
     {"cuu1", &Caps::cursorUp, "\033[A"},

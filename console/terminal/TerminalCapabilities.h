@@ -50,6 +50,7 @@ public:
     const char* clearToLineEnd = nullptr;      // el
     const char* scrollForward = nullptr;       // ind
     const char* scrollForwardBy = nullptr;     // indn
+    const char* scrollReverse = nullptr;       // ri
     const char* carriageReturn = nullptr;      // cr
     const char* cursorDown = nullptr;          // cud1
     const char* cursorUp = nullptr;            // cuu1

@@ -600,7 +600,7 @@ std::optional<std::string> TerminalRenderer::relativeMove(int row, int column) c
         const std::string& counted =
             rows < 0 ? strings_.cursorUpBy(-rows) : strings_.cursorDownBy(rows);
         if (!counted.empty()) thenAlongRow(bytes + counted, fromColumn);
-        const std::string& step = rows < 0 ? strings_.cursorUp() : strings_.cursorDown();
+        const std::string& step = rows < 0 ? oneRowUp(fromRow) : strings_.cursorDown();
         if (step.empty() || std::abs(rows) > longestRowStepRun) return;
         for (int i = 0; i < std::abs(rows); ++i) {
             bytes += step;
@@ -618,6 +618,17 @@ std::optional<std::string> TerminalRenderer::relativeMove(int row, int column) c
         from("\n", cursorRow_ + 1, 1);
     }
     return best;
+}
+
+// A reverse index scrolls only on the window's top row; any run of them from
+// inside the window stops short of that row's step, so it moves up as well
+// where it is shorter.
+const std::string& TerminalRenderer::oneRowUp(int fromRow) const {
+    const std::string& up = strings_.cursorUp();
+    const std::string& reverse = strings_.scrollReverse();
+    const bool fromInsideWindow = fromRow <= TextScreen::windowBottom;
+    if (reverse.empty() || !fromInsideWindow) return up;
+    return up.empty() || wireCost(reverse) < wireCost(up) ? reverse : up;
 }
 
 std::optional<std::string> TerminalRenderer::alongRow(int row, int from, int to) const {

@@ -149,6 +149,7 @@ private:
     std::optional<std::string> relativeMove(int row, int column) const;
     // The cheapest way from one column (0: unknown) of the row to another.
     std::optional<std::string> alongRow(int row, int from, int to) const;
+    const std::string& oneRowUp(int fromRow) const;
     int columnAfterLineFeeds(int column) const;
     // Appends the glyphs the terminal already shows in the row from column
     // from to to, if it shows them all and they are few: moving the cursor
