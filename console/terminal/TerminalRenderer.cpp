@@ -17,7 +17,7 @@ constexpr int longestRewrite = 6;
 constexpr int longestBackspaceRun = 4;
 constexpr int longestRowStepRun = 3;
 // Below this many changed cells a shift cannot pay for its repairs.
-constexpr int shortestShiftedSpan = 4;
+constexpr int shortestShiftedSpan = 3;
 
 }  // namespace
 
@@ -387,7 +387,8 @@ void TerminalRenderer::writeShifted(const TextScreen& screen, int row, int first
     // insert that undoes a shift left.
     const std::uint8_t inserted = screen.cell(row, left ? last : first).code;
     if (plan.undoFirst) shiftRow(row, left ? last + 1 : last, undo, inserted, out);
-    if (plan.writeAhead) writeAheadOfShift(screen, row, first, shift, out);
+    if (plan.writeAhead) writeAheadOfShift(screen, row, first, shift, out, limit);
+    if (out.size() > limit) return;
     shiftRow(row, first, shift, inserted, out);
     if (plan.undoAfter) shiftRow(row, left ? last : last + 1, undo, inserted, out);
     shiftedRow_ = row;
@@ -397,7 +398,7 @@ void TerminalRenderer::writeShifted(const TextScreen& screen, int row, int first
 // Writes each cell right of the shift with what the model wants where the
 // shift will carry it.
 void TerminalRenderer::writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
-                                         std::string& out) {
+                                         std::string& out, std::size_t limit) {
     const int carried = shift == Shift::left ? -1 : 1;
     const int from = shift == Shift::left ? column + 1 : column;
     const int to = shift == Shift::left ? TextScreen::width : TextScreen::width - 1;
@@ -406,6 +407,7 @@ void TerminalRenderer::writeAheadOfShift(const TextScreen& screen, int row, int 
         const ShownCell& shown = shown_[row - 1][now - 1];
         const std::uint8_t wanted = screen.cell(row, later).code;
         if (shown.known && shown.code == wanted) continue;
+        if (out.size() > limit) return;
         moveTo(row, now, out);
         writeCell(row, now, wanted, out);
     }
@@ -498,8 +500,6 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
                                         std::string& out, std::size_t limit) {
     const bool autowrapScrollsAtCorner =
         caps_.autoRightMargin && !caps_.eatNewlineGlitch && !autowrapTurnedOff_;
-    const int blankTail = firstOfBlankTail(screen, row);
-    bool tailWeighed = false;
     for (int column = first; column <= last; ++column) {
         const ShownCell& shown = shown_[row - 1][column - 1];
         const std::uint8_t wanted = screen.cell(row, column).code;
@@ -507,29 +507,22 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
         if (autowrapScrollsAtCorner && isBottomRightCell(row, column)) continue;
         if (out.size() > limit) return;
         moveTo(row, column, out);
-        if (column >= blankTail && !tailWeighed) {
-            tailWeighed = true;
-            if (erasingPays(row, column)) {
-                eraseToRowEnd(row, column, out);
-                return;
-            }
+        if (wanted == Cell::blankCode && erasingPays(screen, row, column)) {
+            eraseToRowEnd(row, column, out);
+            return;
         }
         writeCell(row, column, wanted, out);
     }
 }
 
-// The first column from which the model's row is blank to its end, where
-// the terminal can erase that far in our colours; past the row where not.
-int TerminalRenderer::firstOfBlankTail(const TextScreen& screen, int row) const {
-    if (strings_.clearToLineEnd().empty() || !erasedCellsLookDrawn()) return TextScreen::width + 1;
-    int column = TextScreen::width + 1;
-    while (column > 1 && screen.cell(row, column - 1).code == Cell::blankCode) --column;
-    return column;
-}
-
-// Erasing a blank tail pays where it has more cells to blank than the erase
-// has bytes.
-bool TerminalRenderer::erasingPays(int row, int column) const {
+// Where the model's row is blank from the column to its end and the terminal
+// erases in our colours, erasing pays where it has more cells to blank than
+// the erase has bytes.
+bool TerminalRenderer::erasingPays(const TextScreen& screen, int row, int column) const {
+    if (strings_.clearToLineEnd().empty() || !erasedCellsLookDrawn()) return false;
+    for (int rest = column; rest <= TextScreen::width; ++rest) {
+        if (screen.cell(row, rest).code != Cell::blankCode) return false;
+    }
     const auto& shown = shown_[row - 1];
     const auto toBlank = std::count_if(
         shown.begin() + (column - 1), shown.end(),

@@ -132,7 +132,7 @@ private:
     void writeShifted(const TextScreen& screen, int row, int first, int last, Shift shift,
                       const ShiftPlan& plan, std::string& out, std::size_t limit);
     void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
-                           std::string& out);
+                           std::string& out, std::size_t limit);
     // An insert brings in the given cell: written by the insert itself in
     // the terminal's insert mode, else a blank to be written over.
     void shiftRow(int row, int column, Shift shift, std::uint8_t inserted, std::string& out);
@@ -140,8 +140,7 @@ private:
     void leaveInsertMode(std::string& out);
     RowSnapshot snapshot(int row) const;
     void restoreRow(int row, const RowSnapshot& snapshot);
-    int firstOfBlankTail(const TextScreen& screen, int row) const;
-    bool erasingPays(int row, int column) const;
+    bool erasingPays(const TextScreen& screen, int row, int column) const;
     void eraseToRowEnd(int row, int column, std::string& out);
     void writeCell(int row, int column, std::uint8_t code, std::string& out);
     void moveTo(int row, int column, std::string& out);
