@@ -104,6 +104,10 @@ protected:
 // Never waits: the clock jumps to every deadline at once. For tests and
 // measurements; the show writes the same bytes as with RealTimePace.
 class UnpacedPace : public Pace {
+public:
+    // Where the clock stands on the show's timeline.
+    Moment time() const { return clock_; }
+
 protected:
     Moment now() override { return clock_; }
     bool sleepUntil(Moment deadline) override {

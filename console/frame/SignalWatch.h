@@ -66,7 +66,7 @@ private:
     static Role roleOf(int signal, bool screenMode);
     void watch(int signal, Role role);
 
-    struct sigaction saved_[NSIG] {};
+    struct sigaction saved_[NSIG] = {};
     bool taken_[NSIG]{};
     bool ignoredAtStart_[NSIG]{};
 };

@@ -5,8 +5,8 @@
 namespace tmorph::harness {
 
 void RecordingPace::pauseStarts(Single count) {
-    Pace::pauseStarts(count);
-    pauses_.push_back({clock_, static_cast<long>(count), ModelPicture::of(screen_)});
+    UnpacedPace::pauseStarts(count);
+    pauses_.push_back({time(), static_cast<long>(count), ModelPicture::of(screen_)});
 }
 
 }  // namespace tmorph::harness
