@@ -97,6 +97,53 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingSignal{"SYS", SIGSYS}),
     nameOf);
 
+// A fault that the parent ignored or blocked still ends the program (a real
+// crash cannot be ignored), so the program catches it all the same and gives
+// the terminal back on the way.
+struct InheritedFault {
+    const char* name;
+    int signal;
+    bool ignored;
+    bool blocked;
+
+    friend std::ostream& operator<<(std::ostream& out, const InheritedFault& c) {
+        return out << c.name;
+    }
+};
+
+class FaultsLeftByTheParent : public ::testing::TestWithParam<InheritedFault> {};
+
+TEST_P(FaultsLeftByTheParent, EndTheProgramWithTheTerminalGivenBack) {
+    const InheritedFault& fault = GetParam();
+    const std::string number = std::to_string(fault.signal);
+    ProgramLaunch launch = withoutCoreFiles(fault.ignored ? "trap '' " + number + "; " : "");
+    if (fault.blocked) {
+        // A shell cannot block a signal; the preloaded shim does, before main.
+        launch.extraEnvironment = {std::string("LD_PRELOAD=") + paths::modeChangeShim,
+                                   "TMORPH_SHIM_BLOCK=" + number,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
+    ShowSession session(launch, standardSize);
+    stepToPause(session, processorTypePause);
+    const TerminalPeer peer(session.terminal().pid());
+
+    session.terminal().sendSignal(fault.signal);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(fault.signal));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+    EXPECT_TRUE(givenBackWhole(session, peer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeftByTheParent,
+                         ::testing::Values(InheritedFault{"SegvIgnored", SIGSEGV, true, false},
+                                           InheritedFault{"SegvBlocked", SIGSEGV, false, true},
+                                           InheritedFault{"AbrtIgnoredAndBlocked", SIGABRT, true,
+                                                          true},
+                                           InheritedFault{"BusBlocked", SIGBUS, false, true},
+                                           InheritedFault{"TrapIgnored", SIGTRAP, true, false}),
+                         [](const ::testing::TestParamInfo<InheritedFault>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A terminal whose cursor-normal string is longer than any fixed buffer
 // would hold: the restore that a fault writes carries all of it.
 TEST(FaultOnALongRestore, ShowsTheCursorAgain) {
