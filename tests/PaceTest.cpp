@@ -501,7 +501,7 @@ public:
 // again and again for the same arrival.
 TEST(PaceRealClock, ASignalCutsAWaitShortOnlyOnce) {
     SignalWatch signals;
-    signals.takeOver(true);
+    signals.install(true);
     ASSERT_GE(SignalWatch::arrivalDescriptor(), 0);
     RealTimePace pace;
     CountingListener listener;
