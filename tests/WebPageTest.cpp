@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -131,7 +133,17 @@ struct PageReport {
     std::string failure;
 };
 
-PageReport readPage(const fs::path& page, const std::vector<double>& moments) {
+PageReport reportFrom(const std::string& text) {
+    try {
+        return {JsonValue::parse(text), ""};
+    } catch (const std::runtime_error& error) {
+        return {std::nullopt, std::string("the page reader's report: ") + error.what()};
+    }
+}
+
+// The reader's report as text, or nothing with why in failure.
+std::optional<std::string> readerOutput(const fs::path& page, const std::vector<double>& moments,
+                                        std::string& failure) {
     std::vector<std::string> arguments = {pageReader, page.string()};
     for (double moment : moments) arguments.push_back(std::to_string(moment));
     TemporaryDirectory home;
@@ -140,14 +152,17 @@ PageReport readPage(const fs::path& page, const std::vector<double>& moments) {
                                std::string("TMORPH_CHROMIUM=") + chromiumProgram};
     const RedirectedRun run = RedirectedRun::of(launch, readerTimeout);
     if (run.status != WaitStatus::exited(0)) {
-        return {std::nullopt,
-                "the page reader ended with " + run.status.describe() + ": " + run.errors};
+        failure = "the page reader ended with " + run.status.describe() + ": " + run.errors;
+        return std::nullopt;
     }
-    try {
-        return {JsonValue::parse(run.output), ""};
-    } catch (const std::runtime_error& error) {
-        return {std::nullopt, std::string("the page reader's report: ") + error.what()};
-    }
+    return run.output;
+}
+
+PageReport readPage(const fs::path& page, const std::vector<double>& moments) {
+    std::string failure;
+    const std::optional<std::string> output = readerOutput(page, moments, failure);
+    if (!output) return {std::nullopt, failure};
+    return reportFrom(*output);
 }
 
 ScreenPicture::Colour colourOf(const JsonValue& value) {
@@ -235,13 +250,43 @@ std::string drawnRowDifferences(const JsonValue& shown, const ScreenPicture& exp
     return faults;
 }
 
-// The built page, driven to the first pause and past the end.
+// The built page, driven to the first pause, to the end and past it.
+fs::path builtIndex() { return fs::path(builtPage) / "index.html"; }
+std::vector<double> momentsRead() {
+    return {firstPauseMoment(), exactlyTheEnd(), justBeforeTheEnd(), afterTheEnd()};
+}
+
+// Under ctest one reading of the page serves all of its tests: the suite's
+// set-up test (WebPageReport.ReadsThePageIntoAFile) leaves the report in the
+// file that TMORPH_WEB_PAGE_REPORT names. Run by hand, a test reads the page
+// itself.
+constexpr const char* reportFileVariable = "TMORPH_WEB_PAGE_REPORT";
+
+PageReport sharedReport() {
+    const char* file = std::getenv(reportFileVariable);
+    if (file == nullptr) return readPage(builtIndex(), momentsRead());
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {std::nullopt, std::string("the page's report ") + file + " is missing"};
+    return reportFrom(std::string{std::istreambuf_iterator<char>(in), {}});
+}
+
+TEST(WebPageReport, ReadsThePageIntoAFile) {
+    const char* file = std::getenv(reportFileVariable);
+    if (file == nullptr) GTEST_SKIP() << reportFileVariable << " names no file";
+    fs::remove(file);
+    std::string failure;
+    const std::optional<std::string> output = readerOutput(builtIndex(), momentsRead(), failure);
+    ASSERT_TRUE(output.has_value()) << failure;
+    const PageReport report = reportFrom(*output);
+    ASSERT_TRUE(report.report.has_value()) << report.failure;
+    const fs::path partial = std::string(file) + ".partial";
+    std::ofstream(partial, std::ios::binary | std::ios::trunc) << *output;
+    fs::rename(partial, file);
+}
+
 class WebPage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        page_ = readPage(fs::path(builtPage) / "index.html",
-                         {firstPauseMoment(), exactlyTheEnd(), justBeforeTheEnd(), afterTheEnd()});
-    }
+    static void SetUpTestSuite() { page_ = sharedReport(); }
     static void TearDownTestSuite() { page_.reset(); }
 
     void SetUp() override {
@@ -468,6 +513,23 @@ TEST_F(WebPage, GoesFullScreenAtTheButtonAndBackAtTheFKey) {
     EXPECT_EQ(fullScreen["inside"]["button"].string(), "Leave full screen");
     EXPECT_FALSE(fullScreen["after"]["fullScreen"].boolean());
     EXPECT_EQ(fullScreen["after"]["button"].string(), "Full screen");
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whoever copies the page folder copies the licences of what it holds: the
+// page's own and xterm.js's, both the MIT licence.
+TEST(BuiltPage, CarriesTheLicenceOfEachPartBesideIt) {
+    const fs::path page(builtPage);
+    const std::string own = contentOf(page / "LICENSE");
+    EXPECT_EQ(own, contentOf(fs::path(TMORPH_SOURCE_DIR) / "LICENSE"));
+    EXPECT_NE(own.find("the tmorph authors"), std::string::npos);
+    const std::string xterm = contentOf(page / "xterm.LICENSE");
+    EXPECT_NE(xterm.find("Permission is hereby granted, free of charge"), std::string::npos)
+        << "xterm.LICENSE: " << xterm.substr(0, 200);
 }
 
 // A copy of the built page with one of its files missing or replaced.
