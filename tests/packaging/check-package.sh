@@ -14,14 +14,13 @@ fail() {
     exit 1
 }
 
-CMAKE_BUILD_PARALLEL_LEVEL=2 "$source/tools/package" "$work/build" > "$work/lintian" 2>&1 ||
-    { cat "$work/lintian" >&2; fail "tools/package failed (lintian's findings above)"; }
+command -v lintian >/dev/null 2>&1 || fail "lintian is not installed"
+# tools/package runs lintian, which fails it on any error, warning or
+# information tag; only the overridden tag, which lintian leaves out, may be.
+CMAKE_BUILD_PARALLEL_LEVEL=2 "$source/tools/package" "$work/build" > "$work/output" 2>&1 ||
+    { cat "$work/output" >&2; fail "tools/package failed (lintian's findings above)"; }
+if grep -q '^[EWI]:' "$work/output"; then cat "$work/output" >&2; fail "lintian has findings"; fi
 deb=$(ls "$work"/build/tmorph_*.deb)
-# Information tags count too: among them are the missing hardening
-# features. Only the overridden tag, which lintian then leaves out, may be.
-lintian --display-info --fail-on error,warning,info "$deb" > "$work/tags" 2>/dev/null ||
-    { cat "$work/tags" >&2; fail "lintian finds fault with the package"; }
-if grep -q '^[EWI]:' "$work/tags"; then cat "$work/tags" >&2; fail "lintian has findings"; fi
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sort > "$work/found"
 cat > "$work/expected" <<'LIST'

@@ -9,7 +9,7 @@ namespace tmorph::harness {
 
 std::string ToolCommandLine::usage() const {
     return "Usage: " + std::string(tool_) + " " + std::string(operand_) + "\n" +
-           std::string(description_) + "\n  -h, --help  print this help and exit\n";
+           std::string(description_) + "\n\n  -h, --help  print this help and exit\n";
 }
 
 int ToolCommandLine::refuse(const std::string& why) const {
