@@ -1,15 +1,22 @@
 // The web page that plays the recording, opened from the file system in
 // headless Chromium. A node script (web/test/read-page.mjs) drives the page
 // to moments of the show and reads the terminal's cells, colours and cursor
-// back out of it; what it read must be the model's picture cell for cell. A
-// page that cannot play must say why, in words.
+// back out of it; what it read must be the model's picture cell for cell.
+// On a clock of the script's own, the page's whole timeline is read without
+// waiting: every event of the committed recording must be written at its
+// time, on the first play and on a replay. The keyboard reaches every
+// control, and a phone held upright is asked to be turned. A page that
+// cannot play must say why, in words.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,6 +25,7 @@
 #include <vector>
 
 #include "show/ShowPace.h"
+#include "testkit/AsciicastFile.h"
 #include "testkit/JsonValue.h"
 #include "testkit/PictureDifferences.h"
 #include "testkit/RedirectedRun.h"
@@ -36,6 +44,7 @@ constexpr const char* pageReader = TMORPH_PAGE_READER;
 constexpr const char* chromiumProgram = TMORPH_CHROMIUM_PATH;
 constexpr const char* builtPage = TMORPH_PAGE_DIR;
 constexpr auto readerTimeout = std::chrono::seconds(120);
+constexpr const char* committedRecording = TMORPH_DOCS_DIR "/tmorph.cast";
 
 const ShowRecording& recording() {
     static const ShowRecording made = ShowRecording::make();
@@ -52,13 +61,89 @@ double firstPauseMoment() {
 
 double afterTheEnd() { return secondsOf(recording().outputs.back().time) + 1; }
 
+// The output events of the committed recording, which the page plays.
+const std::vector<AsciicastFile::Event>& recordedEvents() {
+    static const std::vector<AsciicastFile::Event> events = [] {
+        std::ifstream in(committedRecording, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::vector<AsciicastFile::Event> outputs;
+        for (AsciicastFile::Event& event : AsciicastFile::parse(text).events) {
+            if (event.code == "o") outputs.push_back(std::move(event));
+        }
+        return outputs;
+    }();
+    return events;
+}
+
+double millisecondsOf(std::chrono::microseconds time) {
+    return duration<double, std::milli>(time).count();
+}
+
+// The moment of the last event, exactly as the recording gives it, and a
+// microsecond before it.
+double exactlyTheEnd() { return secondsOf(recordedEvents().back().time); }
+double justBeforeTheEnd() {
+    return secondsOf(recordedEvents().back().time - std::chrono::microseconds(1));
+}
+
+// How a play's writes (each {at: milliseconds from the play's start, data})
+// differ from the recording: every event's bytes must be written, in order
+// and whole, at the event's own time. Rounding of the page's arithmetic is
+// allowed a microsecond.
+std::string timelineFaults(const JsonValue& writes) {
+    constexpr double allowance = 0.001;  // milliseconds
+    const std::vector<AsciicastFile::Event>& events = recordedEvents();
+    std::size_t next = 0;
+    for (const JsonValue& write : writes.items()) {
+        const std::string& data = write["data"].string();
+        const double at = write["at"].number();
+        const std::size_t first = next;
+        std::string expected;
+        while (expected.size() < data.size() && next < events.size()) {
+            expected += events[next++].data;
+        }
+        if (expected != data) {
+            return "the write at " + std::to_string(at) + " ms is not events " +
+                   std::to_string(first + 1) + " on of the recording";
+        }
+        for (std::size_t i = first; i < next; ++i) {
+            const double due = millisecondsOf(events[i].time);
+            if (std::abs(at - due) > allowance) {
+                return "event " + std::to_string(i + 1) + ", due at " + std::to_string(due) +
+                       " ms, is written at " + std::to_string(at) + " ms";
+            }
+        }
+    }
+    if (next != events.size()) {
+        return "events " + std::to_string(next + 1) + " to " + std::to_string(events.size()) +
+               " are never written";
+    }
+    return "";
+}
+
+std::string rgbOf(const JsonValue& pixel) {
+    return std::to_string(static_cast<int>(pixel[0].number())) + "," +
+           std::to_string(static_cast<int>(pixel[1].number())) + "," +
+           std::to_string(static_cast<int>(pixel[2].number()));
+}
+
 // What the reader made of the page, or why it could not read it.
 struct PageReport {
     std::optional<JsonValue> report;
     std::string failure;
 };
 
-PageReport readPage(const fs::path& page, const std::vector<double>& moments) {
+PageReport reportFrom(const std::string& text) {
+    try {
+        return {JsonValue::parse(text), ""};
+    } catch (const std::runtime_error& error) {
+        return {std::nullopt, std::string("the page reader's report: ") + error.what()};
+    }
+}
+
+// The reader's report as text, or nothing with why in failure.
+std::optional<std::string> readerOutput(const fs::path& page, const std::vector<double>& moments,
+                                        std::string& failure) {
     std::vector<std::string> arguments = {pageReader, page.string()};
     for (double moment : moments) arguments.push_back(std::to_string(moment));
     TemporaryDirectory home;
@@ -67,14 +152,17 @@ PageReport readPage(const fs::path& page, const std::vector<double>& moments) {
                                std::string("TMORPH_CHROMIUM=") + chromiumProgram};
     const RedirectedRun run = RedirectedRun::of(launch, readerTimeout);
     if (run.status != WaitStatus::exited(0)) {
-        return {std::nullopt,
-                "the page reader ended with " + run.status.describe() + ": " + run.errors};
+        failure = "the page reader ended with " + run.status.describe() + ": " + run.errors;
+        return std::nullopt;
     }
-    try {
-        return {JsonValue::parse(run.output), ""};
-    } catch (const std::runtime_error& error) {
-        return {std::nullopt, std::string("the page reader's report: ") + error.what()};
-    }
+    return run.output;
+}
+
+PageReport readPage(const fs::path& page, const std::vector<double>& moments) {
+    std::string failure;
+    const std::optional<std::string> output = readerOutput(page, moments, failure);
+    if (!output) return {std::nullopt, failure};
+    return reportFrom(*output);
 }
 
 ScreenPicture::Colour colourOf(const JsonValue& value) {
@@ -162,24 +250,58 @@ std::string drawnRowDifferences(const JsonValue& shown, const ScreenPicture& exp
     return faults;
 }
 
-// The built page, driven to the first pause and past the end.
+// The built page, driven to the first pause, to the end and past it.
+fs::path builtIndex() { return fs::path(builtPage) / "index.html"; }
+std::vector<double> momentsRead() {
+    return {firstPauseMoment(), exactlyTheEnd(), justBeforeTheEnd(), afterTheEnd()};
+}
+
+// Under ctest one reading of the page serves all of its tests: the suite's
+// set-up test (WebPageReport.ReadsThePageIntoAFile) leaves the report in the
+// file that TMORPH_WEB_PAGE_REPORT names. Run by hand, a test reads the page
+// itself.
+constexpr const char* reportFileVariable = "TMORPH_WEB_PAGE_REPORT";
+
+PageReport sharedReport() {
+    const char* file = std::getenv(reportFileVariable);
+    if (file == nullptr) return readPage(builtIndex(), momentsRead());
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {std::nullopt, std::string("the page's report ") + file + " is missing"};
+    return reportFrom(std::string{std::istreambuf_iterator<char>(in), {}});
+}
+
+TEST(WebPageReport, ReadsThePageIntoAFile) {
+    const char* file = std::getenv(reportFileVariable);
+    if (file == nullptr) GTEST_SKIP() << reportFileVariable << " names no file";
+    fs::remove(file);
+    std::string failure;
+    const std::optional<std::string> output = readerOutput(builtIndex(), momentsRead(), failure);
+    ASSERT_TRUE(output.has_value()) << failure;
+    const PageReport report = reportFrom(*output);
+    ASSERT_TRUE(report.report.has_value()) << report.failure;
+    const fs::path partial = std::string(file) + ".partial";
+    std::ofstream(partial, std::ios::binary | std::ios::trunc) << *output;
+    fs::rename(partial, file);
+}
+
 class WebPage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        page_ = readPage(fs::path(builtPage) / "index.html", {firstPauseMoment(), afterTheEnd()});
-    }
+    static void SetUpTestSuite() { page_ = sharedReport(); }
     static void TearDownTestSuite() { page_.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(page_.has_value() && page_->report.has_value()) << page_->failure;
         ASSERT_FALSE(report()["message"].kind() == JsonValue::Kind::string)
             << "the page says: " << report()["message"].string();
-        ASSERT_EQ(report()["pictures"].items().size(), 2u);
+        ASSERT_EQ(report()["pictures"].items().size(), 4u);
     }
 
     static const JsonValue& report() { return *page_->report; }
     static const JsonValue& atFirstPause() { return report()["pictures"][0]; }
-    static const JsonValue& atTheEnd() { return report()["pictures"][1]; }
+    static const JsonValue& atExactlyTheEnd() { return report()["pictures"][1]; }
+    static const JsonValue& justBeforeIt() { return report()["pictures"][2]; }
+    // The last moment read, so that the page stands at its end afterwards.
+    static const JsonValue& atTheEnd() { return report()["pictures"][3]; }
 
     static inline std::optional<PageReport> page_;
 };
@@ -192,6 +314,143 @@ TEST_F(WebPage, PlaysByItselfFromTheMomentItOpens) {
     ASSERT_TRUE(report()["firstPictureMilliseconds"].isNumber());
     RecordProperty("first_picture_ms",
                    std::to_string(report()["firstPictureMilliseconds"].number()));
+    EXPECT_TRUE(report()["playsOnByItself"].boolean())
+        << "on the browser's clock the picture never changes after the first one";
+}
+
+// Every wait as long as the recording says: not shortened, not lengthened,
+// nothing written early or in pieces.
+TEST_F(WebPage, WritesEveryEventOfTheRecordingAtItsTime) {
+    const JsonValue& first = report()["timeline"]["first"];
+    EXPECT_FALSE(first["stuck"].boolean()) << "the page keeps waking without getting on";
+    EXPECT_EQ(timelineFaults(first["writes"]), "");
+    ASSERT_TRUE(first["againShownAt"].isNumber()) << "\"Play again\" never shows";
+    EXPECT_NEAR(first["againShownAt"].number(), millisecondsOf(recordedEvents().back().time), 0.001)
+        << "\"Play again\" shows before the end or after it";
+}
+
+// A replay takes as long as the show, from the moment "Play again" is
+// pressed, not from the moment the page opened.
+TEST_F(WebPage, PlaysTheWholeRecordingAgainAtItsTimesAfterPlayAgain) {
+    const JsonValue& replay = report()["timeline"]["replay"];
+    EXPECT_FALSE(replay["stuck"].boolean()) << "the page keeps waking without getting on";
+    EXPECT_EQ(timelineFaults(replay["writes"]), "");
+    ASSERT_TRUE(replay["againShownAt"].isNumber()) << "\"Play again\" never shows again";
+    EXPECT_NEAR(replay["againShownAt"].number(), millisecondsOf(recordedEvents().back().time),
+                0.001);
+}
+
+// An event due at the very moment of a picture belongs to it: the last
+// events come at exactly the recording's end, and with them the end's picture
+// and "Play again"; a microsecond before, neither.
+TEST_F(WebPage, ShowsAnEventDueExactlyAtThePicturesMoment) {
+    const ScreenPicture expected = ShowEnding::withRowsBelowInDefaultColours(recording().end);
+    EXPECT_EQ(differencesFromModel(expected, atExactlyTheEnd()), "");
+    EXPECT_TRUE(atExactlyTheEnd()["playAgainShown"].boolean());
+    EXPECT_NE(differencesFromModel(expected, justBeforeIt()), "")
+        << "the end is shown a microsecond early";
+    EXPECT_FALSE(justBeforeIt()["playAgainShown"].boolean());
+}
+
+// Row 25 is blank at the end, in the terminal's own background: black, as
+// the picture's own black around it.
+TEST_F(WebPage, DrawsTheDefaultBackgroundBlack) {
+    const JsonValue& row25 = atTheEnd()["pixels"]["row25"];
+    ASSERT_EQ(row25.items().size(), 80u);
+    for (std::size_t column = 0; column < row25.items().size(); ++column) {
+        EXPECT_EQ(rgbOf(row25[column]), "0,0,0") << "row 25, column " << column + 1;
+    }
+}
+
+// The PC's cursor: a line along the bottom of its cell, blinking.
+TEST_F(WebPage, DrawsTheCursorAsABlinkingUnderline) {
+    const JsonValue& pixels = atTheEnd()["pixels"];
+    const JsonValue& cell = pixels["cursorCell"];
+    EXPECT_EQ(rgbOf(cell["centre"]), "0,0,0") << "the cursor fills its cell";
+    EXPECT_EQ(rgbOf(cell["topBrightest"]), "0,0,0") << "the cursor reaches the top of its cell";
+    const JsonValue& bottom = cell["bottomBrightest"];
+    EXPECT_GE(bottom[0].number(), 64) << "no line along the bottom: " << rgbOf(bottom);
+    EXPECT_TRUE(bottom[0].number() == bottom[1].number() &&
+                bottom[1].number() == bottom[2].number())
+        << "the line is not grey: " << rgbOf(bottom);
+    EXPECT_NE(pixels["cursorAnimation"].string(), "none") << "the cursor does not blink";
+}
+
+// F switches full screen on and off with the focus on the picture (where a
+// click puts it) and on a control alike.
+TEST_F(WebPage, FKeyTogglesFullScreenWhereverTheFocusIs) {
+    const JsonValue& keys = report()["keyboardAtTheStart"];
+    EXPECT_TRUE(keys["fOnTerminal"].boolean()) << "F after a click on the picture";
+    EXPECT_FALSE(keys["fAgainOnTerminal"].boolean()) << "F again after a click on the picture";
+    EXPECT_TRUE(keys["fOnLink"].boolean()) << "F on the link";
+    EXPECT_FALSE(keys["fAgainOnLink"].boolean()) << "F again on the link";
+}
+
+// The terminal takes no input, so it holds no focus: not at the start, not
+// after a click on it.
+TEST_F(WebPage, TerminalNeverKeepsTheFocus) {
+    EXPECT_EQ(report()["keyboardAtTheStart"]["atTheStart"].string(), "body");
+    EXPECT_EQ(report()["keyboardAtTheStart"]["afterClickOnTerminal"].string(), "body");
+    EXPECT_EQ(report()["keyboardAtTheEnd"]["afterClickOnTerminal"].string(), "body");
+}
+
+std::vector<std::string> focusPathOf(const JsonValue& path) {
+    std::vector<std::string> ids;
+    for (const JsonValue& id : path.items()) ids.push_back(id.string());
+    return ids;
+}
+
+// From a click on the picture: Tab, Tab, Shift-Tab, Tab while it plays;
+// Tab three times and Shift-Tab twice at the end, where "Play again" is.
+TEST_F(WebPage, TabAndShiftTabReachEveryControl) {
+    EXPECT_EQ(focusPathOf(report()["keyboardAtTheStart"]["tabs"]),
+              (std::vector<std::string>{"full", "download", "full", "download"}));
+    EXPECT_EQ(focusPathOf(report()["keyboardAtTheEnd"]["tabs"]),
+              (std::vector<std::string>{"again", "full", "download", "full", "again"}));
+}
+
+TEST_F(WebPage, EnterAndSpaceActOnEveryControl) {
+    const JsonValue& keys = report()["keyboardAtTheStart"];
+    EXPECT_TRUE(keys["enterOnFullScreen"].boolean()) << "Enter on \"Full screen\"";
+    EXPECT_FALSE(keys["spaceOnFullScreen"].boolean()) << "Space on \"Leave full screen\"";
+    EXPECT_EQ(keys["linkFollowed"].number(), 2) << "Enter and Space on the link";
+    // Enter on "Play again" made the replay; Space starts yet another.
+    EXPECT_FALSE(report()["timeline"]["replay"]["writes"].items().empty());
+    const JsonValue& afterSpace = report()["timeline"]["afterSpace"];
+    ASSERT_TRUE(afterSpace["firstWrite"].kind() == JsonValue::Kind::object)
+        << "Space on \"Play again\" plays nothing";
+    EXPECT_EQ(afterSpace["firstWrite"]["at"].number(), 0);
+    EXPECT_EQ(afterSpace["firstWrite"]["data"].string(), recordedEvents().front().data);
+    EXPECT_FALSE(afterSpace["playAgainShown"].boolean());
+}
+
+// Held upright, a phone's 80 columns are too narrow to read: the page asks
+// in legible words for it to be turned; turned, the rows are legible and the
+// request is gone.
+TEST_F(WebPage, AsksForAnUprightPhoneToBeTurnedSideways) {
+    const JsonValue& upright = report()["phone"][0];
+    EXPECT_TRUE(upright["turnShown"].boolean());
+    EXPECT_NE(upright["turnText"].string().find("sideways"), std::string::npos)
+        << upright["turnText"].string();
+    EXPECT_GE(upright["turnFontSize"].number(), 14);
+    const JsonValue& sideways = report()["phone"][1];
+    EXPECT_FALSE(sideways["turnShown"].boolean());
+    EXPECT_GE(sideways["rowHeight"].number(), 12) << "the rows are too low to read";
+}
+
+TEST_F(WebPage, LeavesPinchZoomAlone) {
+    for (const JsonValue& phone : report()["phone"].items()) {
+        const std::string& viewport = phone["viewport"].string();
+        for (const char* blocking : {"user-scalable=no", "user-scalable=0", "maximum-scale"}) {
+            EXPECT_EQ(viewport.find(blocking), std::string::npos) << viewport;
+        }
+        for (const JsonValue& touchAction : phone["touchActions"].items()) {
+            const std::string& value = touchAction.string();
+            EXPECT_TRUE(value == "auto" || value == "manipulation" ||
+                        value.find("pinch-zoom") != std::string::npos)
+                << "touch-action " << value;
+        }
+    }
 }
 
 TEST_F(WebPage, ShowsTheModelsPictureAtTheFirstPauseInLightGreyOnBlack) {
@@ -254,6 +513,23 @@ TEST_F(WebPage, GoesFullScreenAtTheButtonAndBackAtTheFKey) {
     EXPECT_EQ(fullScreen["inside"]["button"].string(), "Leave full screen");
     EXPECT_FALSE(fullScreen["after"]["fullScreen"].boolean());
     EXPECT_EQ(fullScreen["after"]["button"].string(), "Full screen");
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whoever copies the page folder copies the licences of what it holds: the
+// page's own and xterm.js's, both the MIT licence.
+TEST(BuiltPage, CarriesTheLicenceOfEachPartBesideIt) {
+    const fs::path page(builtPage);
+    const std::string own = contentOf(page / "LICENSE");
+    EXPECT_EQ(own, contentOf(fs::path(TMORPH_SOURCE_DIR) / "LICENSE"));
+    EXPECT_NE(own.find("the tmorph authors"), std::string::npos);
+    const std::string xterm = contentOf(page / "xterm.LICENSE");
+    EXPECT_NE(xterm.find("Permission is hereby granted, free of charge"), std::string::npos)
+        << "xterm.LICENSE: " << xterm.substr(0, 200);
 }
 
 // A copy of the built page with one of its files missing or replaced.

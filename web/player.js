@@ -2,6 +2,11 @@
 // text) in a terminal of 80 by 25 cells, at the recording's own times from
 // the moment the page opens. The page needs no server: everything it loads
 // stands beside it.
+//
+// From the keyboard: F switches full screen on and off wherever the focus
+// is; Tab and Shift-Tab go through "Play again" (at the end), "Full screen"
+// and the recording's link, and Enter or Space acts on each. The terminal
+// takes no input and never keeps the focus.
 'use strict';
 
 (function () {
@@ -43,6 +48,16 @@
   const full = document.getElementById('full');
 
   class UnplayableRecording extends Error {}
+
+  // The clock the show is played by, in milliseconds. A test may hand the
+  // page its own (window.tmorphClock, set before this script runs) to move
+  // the time on by itself.
+  const browserClock = {
+    now: () => performance.now(),
+    after: (milliseconds, action) => setTimeout(action, milliseconds),
+    cancel: (timer) => clearTimeout(timer),
+  };
+  const clock = window.tmorphClock ?? browserClock;
 
   function say(text) {
     message.textContent = text;
@@ -113,12 +128,12 @@
     play() {
       this.stop();
       this.rewind();
-      this.startedAt = performance.now();
+      this.startedAt = clock.now();
       this.tick();
     }
 
     stop() {
-      if (this.timer !== null) clearTimeout(this.timer);
+      if (this.timer !== null) clock.cancel(this.timer);
       this.timer = null;
     }
 
@@ -128,13 +143,18 @@
       again.hidden = true;
     }
 
-    tick() {
+    // Writes what is due and waits for the next event. A wake-up set for an
+    // event's time writes that event even when the clock reads a hair
+    // earlier (rounding, a coarse clock), so that it never waits for
+    // nothing again and again.
+    tick(setFor = 0) {
       this.timer = null;
-      const elapsed = (performance.now() - this.startedAt) / 1000;
-      this.terminal.write(this.takeUntil(elapsed));
+      const elapsed = Math.max((clock.now() - this.startedAt) / 1000, setFor);
+      const due = this.takeUntil(elapsed);
+      if (due !== '') this.terminal.write(due);
       if (this.next < this.events.length) {
-        const wait = (this.events[this.next].time - elapsed) * 1000;
-        this.timer = setTimeout(() => this.tick(), Math.max(0, wait));
+        const next = this.events[this.next].time;
+        this.timer = clock.after(Math.max(0, (next - elapsed) * 1000), () => this.tick(next));
       } else {
         this.ended();
       }
@@ -194,6 +214,35 @@
     }
   }
 
+  // The terminal only shows a picture: its hidden input field is left out of
+  // the Tab order and gives the focus up as soon as it gets it (a click on
+  // the picture), so that Tab and the page's keys work from there too.
+  function keepFocusOffTerminal(terminal) {
+    const input = terminal.textarea;
+    if (!input) return;
+    input.tabIndex = -1;
+    input.setAttribute('aria-hidden', 'true');
+    input.addEventListener('focus', () => input.blur());
+  }
+
+  function handleKeys(link) {
+    // Seen before anything on the page can take the key away.
+    window.addEventListener('keydown', (event) => {
+      if (event.ctrlKey || event.metaKey || event.altKey || event.repeat) return;
+      if (event.key === 'f' || event.key === 'F') {
+        event.preventDefault();
+        toggleFullWindow();
+      }
+    }, true);
+    // Space follows the link as Enter does, as on the buttons beside it.
+    link.addEventListener('keydown', (event) => {
+      if (event.key === ' ' && !event.ctrlKey && !event.metaKey && !event.altKey) {
+        event.preventDefault();
+        link.click();
+      }
+    });
+  }
+
   function start() {
     if (typeof Terminal !== 'function') {
       throw new UnplayableRecording(
@@ -217,7 +266,9 @@
       theme,
     });
     terminal.open(screen);
-    // The terminal draws no cursor at all before it first has the focus.
+    keepFocusOffTerminal(terminal);
+    // The terminal draws no cursor at all before it first has had the focus;
+    // it gives it up at once.
     terminal.focus();
     const player = new Player(terminal, events);
 
@@ -234,9 +285,7 @@
       full.hidden = true;
     }
     again.addEventListener('click', () => player.play());
-    document.addEventListener('keydown', (event) => {
-      if (event.key === 'f' || event.key === 'F') toggleFullWindow();
-    });
+    handleKeys(document.getElementById('download'));
 
     // For tests: the terminal, the recording's
     // length in seconds, and the picture at any time.

@@ -2,15 +2,13 @@
 // 80 by 25 xterm-256color terminal, on the show's own timeline instead of the
 // clock, and writes the asciicast file.
 //
-//     tmorph-recorder <file.cast>
+//     tmorph-recorder [--help] <file.cast>
 
-#include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
+#include "tools/common/OutputFile.h"
+#include "tools/common/ToolCommandLine.h"
 #include "tools/recorder/AsciicastWriter.h"
 #include "tools/recorder/ShowRecording.h"
 
@@ -19,31 +17,19 @@ namespace {
 
 constexpr const char* title = "tmorph: a processor upgrade, staged";
 
-void writeFile(const std::filesystem::path& file, const std::string& content) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-    std::printf("%s\n", file.c_str());
-}
+constexpr const char* description =
+    "Records the show as an 80 by 25 xterm-256color terminal receives it, on the\n"
+    "show's own timeline, and writes it to the file as an asciicast (version 2).";
 
-int run(const std::filesystem::path& file) {
-    writeFile(file, AsciicastWriter::of(ShowRecording::make(), title));
-    return 0;
+void record(const std::filesystem::path& file) {
+    OutputFile::write(file, AsciicastWriter::of(ShowRecording::make(), title));
 }
 
 }  // namespace
 }  // namespace tmorph::harness
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tmorph-recorder <file.cast>\n");
-        return 2;
-    }
-    try {
-        return tmorph::harness::run(argv[1]);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tmorph-recorder: %s\n", error.what());
-        return 1;
-    }
+    using namespace tmorph::harness;
+    return ToolCommandLine("tmorph-recorder", "<file.cast>", description)
+        .run(argc, argv, [](const std::string& file) { record(file); });
 }

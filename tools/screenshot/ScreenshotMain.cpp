@@ -3,19 +3,19 @@
 // screen at the first pause (the noise block) and the screen at the end
 // (the verdict).
 //
-//     tmorph-screenshot <directory>
+//     tmorph-screenshot [--help] <directory>
 
-#include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowSession.h"
 #include "testkit/SvgPicture.h"
+#include "tools/common/OutputFile.h"
+#include "tools/common/ToolCommandLine.h"
 
 namespace tmorph::harness {
 namespace {
@@ -42,36 +42,27 @@ Pictures photographShow() {
     return {std::move(noiseBlock), session.screen().picture()};
 }
 
-void writeFile(const std::filesystem::path& file, const std::string& content) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-    std::printf("%s\n", file.c_str());
-}
-
-int run(const std::filesystem::path& directory) {
+void photograph(const std::filesystem::path& directory) {
     std::filesystem::create_directories(directory);
     const Pictures pictures = photographShow();
-    writeFile(directory / noiseBlockFile,
-              SvgPicture::of(pictures.noiseBlock, "tmorph: the noise block at the first pause"));
-    writeFile(directory / verdictFile,
-              SvgPicture::of(pictures.verdict, "tmorph: the verdict at the end of the show"));
-    return 0;
+    OutputFile::write(
+        directory / noiseBlockFile,
+        SvgPicture::of(pictures.noiseBlock, "tmorph: the noise block at the first pause"));
+    OutputFile::write(
+        directory / verdictFile,
+        SvgPicture::of(pictures.verdict, "tmorph: the verdict at the end of the show"));
 }
+
+constexpr const char* description =
+    "Runs the show on an 80 by 25 pseudo-terminal and writes two pictures of it as\n"
+    "SVG into the directory (made if missing): noise-block.svg at the first pause\n"
+    "and verdict.svg at the end.";
 
 }  // namespace
 }  // namespace tmorph::harness
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tmorph-screenshot <directory>\n");
-        return 2;
-    }
-    try {
-        return tmorph::harness::run(argv[1]);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tmorph-screenshot: %s\n", error.what());
-        return 1;
-    }
+    using namespace tmorph::harness;
+    return ToolCommandLine("tmorph-screenshot", "<directory>", description)
+        .run(argc, argv, [](const std::string& directory) { photograph(directory); });
 }
