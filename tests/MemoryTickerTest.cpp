@@ -4,20 +4,21 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "console/frame/Console.h"
 #include "console/frame/Pace.h"
 #include "console/machine/DataSegment.h"
-#include "console/machine/RandomGenerator.h"
 #include "console/screen/StreamSink.h"
 #include "console/screen/TextScreen.h"
 #include "show/ConstantPool.h"
 #include "show/ShowCounters.h"
 #include "show/ShowPace.h"
 #include "show/Stage.h"
+#include "testkit/CapturingSink.h"
+#include "testkit/ModelRowText.h"
+#include "testkit/ModelRunTime.h"
+#include "testkit/ModelStage.h"
 
 namespace tmorph {
 namespace {
@@ -48,26 +49,14 @@ private:
     const TextScreen& screen_;
 };
 
-class CapturingSink : public StreamSink {
-public:
-    void put(std::string_view bytes) override { output.append(bytes); }
-    std::string output;
-};
-
 // The run-time and the show's state as the script hands them to the ticker,
 // on the screen model (or in stream mode, given a sink).
 struct TickerBench {
-    explicit TickerBench(StreamSink* sink = nullptr)
-        : screen(sink ? TextScreen(*sink) : TextScreen()) {
-        screen.clear();
-    }
+    TickerBench() { screen.clear(); }
+    explicit TickerBench(StreamSink& sink) : runTime(sink) { screen.clear(); }
 
     std::string rowText(int screenRow, int first, int last) const {
-        std::string text;
-        for (int column = first; column <= last; ++column) {
-            text += static_cast<char>(screen.cell(screenRow, column).code);
-        }
-        return text;
+        return harness::modelRowText(screen, screenRow, first, last);
     }
 
     void romSweep() {
@@ -84,14 +73,14 @@ struct TickerBench {
         MemoryTicker::sweep(stage, outerIndex, outerIndex, 1, 40);
     }
 
-    TextScreen screen;
+    harness::ModelRunTime runTime;
+    TextScreen& screen = runTime.screen();
+    DataSegment& segment = runTime.segment();
     RecordingPace pace{screen};
-    std::unique_ptr<DataSegment> segment = std::make_unique<DataSegment>();
-    RandomGenerator random;
-    Console console{screen, pace, *segment, random};
-    ShowCounters counters{*segment};
-    ConstantPool pool{*segment};
-    Stage stage{console, counters, pool};
+    harness::ModelStage model{runTime, pace};
+    ShowCounters& counters = model.counters;
+    const ConstantPool& pool = model.pool;
+    Stage& stage = model.stage;
 };
 
 // The characters the last ROM iteration leaves: "Printer not ready" of the
@@ -129,7 +118,7 @@ TEST(MemoryTickerTest, RamIterationsShowTheSegmentsTextsAndLiveCounters) {
 TEST(MemoryTickerTest, ShowsExactlyTheCodesFortyToTwoHundredTwelve) {
     TickerBench bench;
     const std::vector<std::uint8_t> bytes = {39, 40, 212, 213, 0, 7, 65, 127, 128, 255};
-    bench.segment->store(2001, bytes);
+    bench.segment.store(2001, bytes);
     MemoryTicker::sweep(bench.stage, 2000, 2000, 1, 10);
     EXPECT_EQ(bench.rowText(row, 1, 6),
               "(\xD4"
@@ -160,7 +149,7 @@ TEST(MemoryTickerTest, WindowsMoveByTheStepAndTheLimitGetsAnIteration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TickerBench bench;
-        bench.segment->store(c.lettersAt, letterBytes);
+        bench.segment.store(c.lettersAt, letterBytes);
         bench.screen.moveCursor(5, 7);
         MemoryTicker::sweep(bench.stage, c.start, c.limit, c.step, 10);
         ASSERT_EQ(bench.pace.rowAtPacePoints.size(), c.rows.size());
@@ -178,7 +167,7 @@ TEST(MemoryTickerTest, ShorterIterationsLeaveTheRestOfEarlierOnes) {
     TickerBench bench;
     const std::vector<std::uint8_t> bytes = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
                                              0,   0,   0,   0,   0,   0,   0,   0};
-    bench.segment->store(3001, bytes);
+    bench.segment.store(3001, bytes);
     MemoryTicker::sweep(bench.stage, 3000, 3004, 1, 8);
     EXPECT_EQ(bench.rowText(row, 1, 9), "EFGHHHHH ");
     EXPECT_EQ(bench.screen.cursorColumn(), 5);
@@ -236,11 +225,11 @@ TEST(MemoryTickerTest, RomSweepFlickers) {
 // reach the ROM sweep's window only after 14,745 of them, and the sweep
 // shows fewer.
 TEST(MemoryTickerTest, RomSweepShowsTooFewCharactersToMeetTheStringSpacesUsedPart) {
-    CapturingSink sink;
-    TickerBench bench(&sink);
+    harness::CapturingSink sink;
+    TickerBench bench(sink);
     bench.romSweep();
     std::size_t characters = 0;
-    for (char c : sink.output) {
+    for (char c : sink.text) {
         if (c != '\r' && c != '\n') ++characters;
     }
     EXPECT_GT(characters, 0u);
@@ -275,11 +264,11 @@ TEST(MemoryTickerTest, BlankRowBlanksTheTickersColumnsOnly) {
 // Forty writes of one blank, not one of forty: in the stream the row end
 // comes after the 21st blank, not before the first.
 TEST(MemoryTickerTest, BlankRowWritesItsBlanksOneByOne) {
-    CapturingSink sink;
-    TickerBench bench(&sink);
+    harness::CapturingSink sink;
+    TickerBench bench(sink);
     bench.screen.printText(std::string(59, '-'));
     MemoryTicker::blankRow(bench.stage);
-    EXPECT_EQ(sink.output,
+    EXPECT_EQ(sink.text,
               std::string(59, '-') + std::string(21, ' ') + "\r\n" + std::string(19, ' '));
 }
 

@@ -8,8 +8,10 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/machine/RunTimeError.h"
+#include "testkit/RaisedError.h"
 
 namespace tmorph {
 namespace {
@@ -17,14 +19,12 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// The number of the run-time error the step raised, or nothing.
 template <typename Step>
-std::optional<std::uint16_t> errorRaisedBy(Step step) {
-    try {
-        step();
-    } catch (const RunTimeError& error) {
-        return error.number();
-    }
-    return std::nullopt;
+std::optional<std::uint16_t> errorRaisedBy(Step&& step) {
+    const std::optional<RunTimeError> error = harness::errorRaisedBy(std::forward<Step>(step));
+    if (!error) return std::nullopt;
+    return error->number();
 }
 
 struct RoundToIntegerCase {

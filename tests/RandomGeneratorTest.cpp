@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "testkit/CaseName.h"
+
 namespace tmorph {
 namespace {
 
@@ -139,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"carryDropped", 0x80FFFFFF, ArgumentCase::reseed, 0x7F},
                     ArgumentCase{"mostNegative", 0xFF7FFFFF, ArgumentCase::reseed, 0x8000FE},
                     ArgumentCase{"negativeNan", 0xFFC00000, ArgumentCase::reseed, 0xC000FF}),
-    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+    harness::CaseName{});
 
 // Every 24-bit state occurs once per cycle of 2^24 draws; 0 gives 0.0 and the
 // highest state the largest value below 1.0.

@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/machine/RunTimeError.h"
+#include "testkit/CapturingSink.h"
+#include "testkit/CaseName.h"
+#include "testkit/ModelRowText.h"
+#include "testkit/RaisedError.h"
 
 namespace tmorph {
 namespace {
 
-std::string rowText(const TextScreen& screen, int row, int first = 1,
-                    int last = TextScreen::width) {
-    std::string text;
-    for (int column = first; column <= last; ++column) {
-        text += static_cast<char>(screen.cell(row, column).code);
-    }
-    return text;
-}
+using harness::CapturingSink;
+using harness::modelRowText;
 
 std::string repeated(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -91,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"LongTextFromMidRowStartsAtColumn1", 20, 5, false, numbered(100), 22, 21, 0},
         PrintCase{"LineFromRow25GoesToRow24AndScrolls", 25, 1, true, "x", 24, 1, 1},
         PrintCase{"EmptyTextChangesNothing", 7, 9, false, "", 7, 9, 0}),
-    [](const testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
+    harness::CaseName{});
 
 TEST(TextScreen, PendingCursorWrapsOnlyWhenMoreIsWritten) {
     TextScreen screen;
@@ -110,7 +109,7 @@ TEST(TextScreen, PendingCursorWrapsOnlyWhenMoreIsWritten) {
     EXPECT_EQ(screen.cursorColumn(), 2);
     EXPECT_EQ(screen.cell(24, 1).code, 'y');
     EXPECT_EQ(screen.cell(23, 80).code, 'x');
-    EXPECT_EQ(rowText(screen, 1, 1, 3), "BBB");
+    EXPECT_EQ(modelRowText(screen, 1, 1, 3), "BBB");
 }
 
 TEST(TextScreen, EmptyLineFromThePendingCursorAdvancesOnlyOnce) {
@@ -132,8 +131,8 @@ TEST(TextScreen, TextThatDoesNotFitLeavesTheOldCellsAlone) {
     screen.printText("......");
     screen.moveCursor(3, 75);
     screen.printText(numbered(10));
-    EXPECT_EQ(rowText(screen, 3, 75, 80), "......");
-    EXPECT_EQ(rowText(screen, 4, 1, 10), numbered(10));
+    EXPECT_EQ(modelRowText(screen, 3, 75, 80), "......");
+    EXPECT_EQ(modelRowText(screen, 4, 1, 10), numbered(10));
 }
 
 TEST(TextScreen, ScrollingMovesTheWindowButNeverRow25) {
@@ -144,11 +143,12 @@ TEST(TextScreen, ScrollingMovesTheWindowButNeverRow25) {
     screen.printLine("");
     screen.printLine("");
     for (int row = 1; row <= 22; ++row) {
-        EXPECT_EQ(rowText(screen, row, 1, 3), repeated(static_cast<char>('A' + row + 1), 3)) << row;
+        EXPECT_EQ(modelRowText(screen, row, 1, 3), repeated(static_cast<char>('A' + row + 1), 3))
+            << row;
     }
-    EXPECT_EQ(rowText(screen, 23), repeated(' ', 80));
-    EXPECT_EQ(rowText(screen, 24), repeated(' ', 80));
-    EXPECT_EQ(rowText(screen, 25, 1, 3), "YYY");
+    EXPECT_EQ(modelRowText(screen, 23), repeated(' ', 80));
+    EXPECT_EQ(modelRowText(screen, 24), repeated(' ', 80));
+    EXPECT_EQ(modelRowText(screen, 25, 1, 3), "YYY");
 }
 
 TEST(TextScreen, LineOnRow25KeepsItsCharacterThere) {
@@ -189,17 +189,16 @@ TEST_P(TextScreenBadMoves, RaiseIllegalFunctionCallAndLeaveTheCursor) {
     TextScreen screen;
     screen.clear();
     screen.moveCursor(5, 9);
-    try {
+    const std::optional<RunTimeError> error = harness::errorRaisedBy([&] {
         if (move.column < 0) {
             screen.moveCursor(move.row);
         } else {
             screen.moveCursor(move.row, move.column);
         }
-        FAIL() << "no error raised";
-    } catch (const RunTimeError& error) {
-        EXPECT_EQ(error.number(), RunTimeError::illegalFunctionCall);
-        EXPECT_EQ(error.message(), "Illegal function call");
-    }
+    });
+    ASSERT_TRUE(error.has_value()) << "no error raised";
+    EXPECT_EQ(error->number(), RunTimeError::illegalFunctionCall);
+    EXPECT_EQ(error->message(), "Illegal function call");
     EXPECT_EQ(screen.cursorRow(), 5);
     EXPECT_EQ(screen.cursorColumn(), 9);
 }
@@ -224,7 +223,7 @@ TEST(TextScreen, FinishBlanksRow25AndShowsTheCursor) {
     screen.printText("bottom");
     screen.moveCursor(3, 4);
     screen.finish();
-    EXPECT_EQ(rowText(screen, 25), repeated(' ', 80));
+    EXPECT_EQ(modelRowText(screen, 25), repeated(' ', 80));
     EXPECT_TRUE(screen.cursorVisible());
     EXPECT_EQ(screen.cursorRow(), 3);
     EXPECT_EQ(screen.cursorColumn(), 4);
@@ -244,14 +243,8 @@ TEST(TextScreen, ChangesRecordOnlyCellsThatDiffer) {
     EXPECT_FALSE(screen.rowDirty(21));
 }
 
-class RecordingSink : public StreamSink {
-public:
-    void put(std::string_view bytes) override { text += bytes; }
-    std::string text;
-};
-
 TEST(TextScreenStream, WritesTextWithCrLfAndTheWidthRuleOnItsOwnColumn) {
-    RecordingSink sink;
+    CapturingSink sink;
     TextScreen screen(sink);
     screen.clear();
     screen.printLine("Reading ROM...");
@@ -270,7 +263,7 @@ TEST(TextScreenStream, WritesTextWithCrLfAndTheWidthRuleOnItsOwnColumn) {
 }
 
 TEST(TextScreenStream, LineEndCodesInsideTextBecomeCrLfAndZeroIsLeftOut) {
-    RecordingSink sink;
+    CapturingSink sink;
     TextScreen screen(sink);
     screen.printText(std::string("a\nb\rc\0d", 7));
     EXPECT_EQ(sink.text, "a\r\nb\r\ncd");
