@@ -116,8 +116,8 @@ TEST_P(ProcessorTypePause, ShowsTheTextWithNothingBehindIt) {
 INSTANTIATE_TEST_SUITE_P(Terminals, ProcessorTypePause,
                          ::testing::Values(CursorCase{"xterm-256color", false},
                                            CursorCase{"vt100", true}),
-                         [](const ::testing::TestParamInfo<CursorCase>& info) {
-                             std::string name = info.param.term;
+                         [](const ::testing::TestParamInfo<CursorCase>& test) {
+                             std::string name = test.param.term;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
