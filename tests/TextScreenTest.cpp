@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -241,6 +242,125 @@ TEST(TextScreen, ChangesRecordOnlyCellsThatDiffer) {
     EXPECT_EQ(screen.firstDirtyColumn(22), 3);
     EXPECT_EQ(screen.lastDirtyColumn(22), 3);
     EXPECT_FALSE(screen.rowDirty(21));
+}
+
+// A renderer that trusts the model's record of its changes: it scrolls its
+// copy of the terminal by the pending scrolls (the bottom row of the window
+// comes in blank, row 25 stays) and then copies only the dirty columns.
+class SpanTrustingCopy {
+public:
+    void catchUp(TextScreen& screen) {
+        for (int scroll = 0; scroll < screen.pendingScrolls(); ++scroll) scrollWindow();
+        for (int row = 1; row <= TextScreen::height; ++row) {
+            if (!screen.rowDirty(row)) continue;
+            for (int column = screen.firstDirtyColumn(row); column <= screen.lastDirtyColumn(row);
+                 ++column) {
+                cells_[row - 1][column - 1] = screen.cell(row, column);
+            }
+        }
+        screen.forgetChanges();
+    }
+
+    // The first cell where the copy and the model differ, or nothing.
+    std::optional<std::string> firstDifference(const TextScreen& screen) const {
+        for (int row = 1; row <= TextScreen::height; ++row) {
+            for (int column = 1; column <= TextScreen::width; ++column) {
+                if (cells_[row - 1][column - 1] == screen.cell(row, column)) continue;
+                return "row " + std::to_string(row) + ", column " + std::to_string(column);
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    void scrollWindow() {
+        for (int row = TextScreen::windowTop; row < TextScreen::windowBottom; ++row) {
+            cells_[row - 1] = cells_[row];
+        }
+        cells_[TextScreen::windowBottom - 1].fill(Cell{});
+    }
+
+    std::array<std::array<Cell, TextScreen::width>, TextScreen::height> cells_{};
+};
+
+// Writes that the renderer catches up with now and then: before, across and
+// after scrolls, on the bottom row of the window, pending in column 81 and on
+// row 25.
+TEST(TextScreenChanges, ARendererThatRedrawsOnlyTheDirtyColumnsEndsWithTheModelsCells) {
+    TextScreen screen;
+    SpanTrustingCopy copy;
+    const auto caughtUp = [&](const char* when) {
+        copy.catchUp(screen);
+        EXPECT_EQ(copy.firstDifference(screen), std::nullopt) << when;
+    };
+    screen.clear();
+    fillWithRowLetters(screen);
+    caughtUp("letters on every row");
+
+    screen.moveCursor(24, 40);
+    screen.printText("written on the bottom row");
+    screen.moveCursor(23, 78);
+    screen.printText("wraps");
+    screen.printLine("");
+    caughtUp("one scroll after writes on rows 23 and 24");
+
+    screen.moveCursor(24, 70);
+    screen.printText(repeated('p', 11));  // leaves the cursor pending
+    caughtUp("pending in column 81");
+    screen.printText("q");  // the deferred wrap scrolls
+    screen.printText(repeated('r', 5));
+    caughtUp("a deferred wrap, then writes on the new bottom row");
+
+    screen.moveCursor(24, 1);
+    screen.printText(repeated(' ', 3));
+    screen.printLine("");
+    screen.printText(numbered(10));
+    screen.printLine("");
+    screen.printLine("");
+    screen.moveCursor(25, 5);
+    screen.printText("stays");
+    caughtUp("three scrolls and row 25");
+
+    screen.moveCursor(24, 1);
+    screen.printText(numbered(200));
+    caughtUp("a text over three rows");
+}
+
+// What the bottom row of the window had before a scroll now stands on the
+// row above, and its span goes with it; the row that comes in is blank on the
+// renderer's copy too, so only what is written on it afterwards is a change.
+TEST(TextScreenChanges, AfterAScrollTheBottomRowRecordsOnlyWhatIsWrittenOnIt) {
+    TextScreen screen;
+    screen.clear();
+    screen.moveCursor(24, 1);
+    screen.printText("abc");
+    screen.moveCursor(24, 50);
+    screen.printText("Z");
+    screen.forgetChanges();
+
+    screen.moveCursor(24, 50);
+    screen.printText(" ");  // a change to a blank, outside the row's other text
+    screen.moveCursor(24, 60);
+    screen.printText("Q");
+    screen.printLine("");
+    ASSERT_EQ(screen.pendingScrolls(), 1);
+    ASSERT_TRUE(screen.rowDirty(23));
+    EXPECT_EQ(screen.firstDirtyColumn(23), 50);
+    EXPECT_EQ(screen.lastDirtyColumn(23), 60);
+    EXPECT_FALSE(screen.rowDirty(24));
+
+    screen.printText("xy");
+    ASSERT_TRUE(screen.rowDirty(24));
+    EXPECT_EQ(screen.firstDirtyColumn(24), 1);
+    EXPECT_EQ(screen.lastDirtyColumn(24), 2);
+
+    screen.printLine("");
+    EXPECT_EQ(screen.pendingScrolls(), 2);
+    EXPECT_EQ(screen.firstDirtyColumn(22), 50);
+    EXPECT_EQ(screen.lastDirtyColumn(22), 60);
+    EXPECT_EQ(screen.firstDirtyColumn(23), 1);
+    EXPECT_EQ(screen.lastDirtyColumn(23), 2);
+    EXPECT_FALSE(screen.rowDirty(24));
 }
 
 TEST(TextScreenStream, WritesTextWithCrLfAndTheWidthRuleOnItsOwnColumn) {
