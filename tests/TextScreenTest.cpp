@@ -390,5 +390,19 @@ TEST(TextScreenStream, LineEndCodesInsideTextBecomeCrLfAndZeroIsLeftOut) {
     EXPECT_EQ(screen.streamColumn(), 3);
 }
 
+// Only the codes from 32 up take a column of the stream: the control codes
+// go out as they are but move nothing, so the width rule still lets a text
+// that fits behind them stay on the line.
+TEST(TextScreenStream, ControlCodesTakeNoColumn) {
+    CapturingSink sink;
+    TextScreen screen(sink);
+    const std::string controls = "\x01\x07\x1b\x1f";
+    screen.printText(controls + repeated('a', 70));
+    EXPECT_EQ(screen.streamColumn(), 71);
+    screen.printText(repeated('b', 10));
+    EXPECT_EQ(sink.text, controls + repeated('a', 70) + repeated('b', 10));
+    EXPECT_EQ(screen.streamColumn(), 81);
+}
+
 }  // namespace
 }  // namespace tmorph
