@@ -23,6 +23,8 @@
 namespace tmorph {
 namespace {
 
+using harness::modelRowText;
+
 constexpr int row = MemoryTicker::tickerRow;
 
 // Counts what the ticker spends and takes a picture of row 22 at every pace
@@ -54,10 +56,6 @@ private:
 struct TickerBench {
     TickerBench() { screen.clear(); }
     explicit TickerBench(StreamSink& sink) : runTime(sink) { screen.clear(); }
-
-    std::string rowText(int screenRow, int first, int last) const {
-        return harness::modelRowText(screen, screenRow, first, last);
-    }
 
     void romSweep() {
         MemoryTicker::sweep(stage, pool.number(ShowNumber::romStart),
@@ -108,8 +106,8 @@ TEST(MemoryTickerTest, RamIterationsShowTheSegmentsTextsAndLiveCounters) {
         TickerBench bench;
         bench.ramIteration(c.outerIndex);
         const int length = static_cast<int>(c.shown.size());
-        EXPECT_EQ(bench.rowText(row, 1, length), c.shown);
-        EXPECT_EQ(bench.rowText(row, length + 1, 80), std::string(80 - length, ' '));
+        EXPECT_EQ(modelRowText(bench.screen, row, 1, length), c.shown);
+        EXPECT_EQ(modelRowText(bench.screen, row, length + 1, 80), std::string(80 - length, ' '));
         EXPECT_EQ(bench.screen.cursorRow(), row);
         EXPECT_EQ(bench.screen.cursorColumn(), length + 1);
     }
@@ -120,7 +118,7 @@ TEST(MemoryTickerTest, ShowsExactlyTheCodesFortyToTwoHundredTwelve) {
     const std::vector<std::uint8_t> bytes = {39, 40, 212, 213, 0, 7, 65, 127, 128, 255};
     bench.segment.store(2001, bytes);
     MemoryTicker::sweep(bench.stage, 2000, 2000, 1, 10);
-    EXPECT_EQ(bench.rowText(row, 1, 6),
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 6),
               "(\xD4"
               "A\x7F\x80 ");
     EXPECT_EQ(bench.screen.cursorColumn(), 6);
@@ -169,7 +167,7 @@ TEST(MemoryTickerTest, ShorterIterationsLeaveTheRestOfEarlierOnes) {
                                              0,   0,   0,   0,   0,   0,   0,   0};
     bench.segment.store(3001, bytes);
     MemoryTicker::sweep(bench.stage, 3000, 3004, 1, 8);
-    EXPECT_EQ(bench.rowText(row, 1, 9), "EFGHHHHH ");
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 9), "EFGHHHHH ");
     EXPECT_EQ(bench.screen.cursorColumn(), 5);
 }
 
@@ -198,14 +196,14 @@ TEST(MemoryTickerTest, RomSweepLeavesAFixedCountAndReadingRamStartsBehindIt) {
     bench.screen.moveCursor(11, 1);  // where "Reading ROM..." leaves the cursor
     bench.romSweep();
     const int k = static_cast<int>(lastRomIteration.size());
-    EXPECT_EQ(bench.rowText(row, 1, k), lastRomIteration);
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, k), lastRomIteration);
     EXPECT_EQ(bench.screen.cursorRow(), row);
     EXPECT_EQ(bench.screen.cursorColumn(), k + 1);
 
     bench.screen.moveCursor(11);
     bench.screen.printLine(bench.pool.text(ShowText::readingRam));
-    EXPECT_EQ(bench.rowText(11, 1, k), std::string(k, ' '));
-    EXPECT_EQ(bench.rowText(11, k + 1, k + 15), "Reading RAM... ");
+    EXPECT_EQ(modelRowText(bench.screen, 11, 1, k), std::string(k, ' '));
+    EXPECT_EQ(modelRowText(bench.screen, 11, k + 1, k + 15), "Reading RAM... ");
     EXPECT_EQ(bench.screen.cursorRow(), 12);
     EXPECT_EQ(bench.screen.cursorColumn(), 1);
 }
@@ -240,7 +238,7 @@ TEST(MemoryTickerTest, RamSweepEndsWithItsLastWindowOverLongerOnes) {
     TickerBench bench;
     bench.romSweep();
     bench.ramSweep();
-    EXPECT_EQ(bench.rowText(row, 1, 36),
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 36),
               "owyoucan\x89"
               "2enjoy486-66speed,withos6=.");
     EXPECT_EQ(bench.screen.cursorRow(), row);
@@ -254,8 +252,8 @@ TEST(MemoryTickerTest, BlankRowBlanksTheTickersColumnsOnly) {
     bench.romSweep();
     bench.ramSweep();
     MemoryTicker::blankRow(bench.stage);
-    EXPECT_EQ(bench.rowText(row, 1, 40), std::string(40, ' '));
-    EXPECT_EQ(bench.rowText(row, 41, 80), std::string(40, 'X'));
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 40), std::string(40, ' '));
+    EXPECT_EQ(modelRowText(bench.screen, row, 41, 80), std::string(40, 'X'));
     EXPECT_EQ(bench.screen.cursorRow(), row);
     EXPECT_EQ(bench.screen.cursorColumn(), 41);
     EXPECT_EQ(bench.counters.outerIndex.load(), 41.0f);
