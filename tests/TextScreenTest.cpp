@@ -390,6 +390,22 @@ TEST(TextScreenStream, LineEndCodesInsideTextBecomeCrLfAndZeroIsLeftOut) {
     EXPECT_EQ(screen.streamColumn(), 3);
 }
 
+// A scroll that changes no cell, such as an empty line from row 24 of a
+// blank screen, still waits for the renderer.
+TEST(TextScreenChanges, AScrollAloneIsAChange) {
+    TextScreen screen;
+    screen.clear();
+    screen.forgetChanges();
+    EXPECT_FALSE(screen.changed());
+    screen.moveCursor(24, 1);
+    screen.printLine("");
+    EXPECT_EQ(screen.pendingScrolls(), 1);
+    for (int row = 1; row <= TextScreen::height; ++row) EXPECT_FALSE(screen.rowDirty(row)) << row;
+    EXPECT_TRUE(screen.changed());
+    screen.forgetChanges();
+    EXPECT_FALSE(screen.changed());
+}
+
 // Only the codes from 32 up take a column of the stream: the control codes
 // go out as they are but move nothing, so the width rule still lets a text
 // that fits behind them stay on the line.
