@@ -175,8 +175,8 @@ ConstantPool::ConstantPool(DataSegment& segment) : segment_(segment) {
 std::string_view ConstantPool::text(ShowText which) const {
     const std::uint16_t header = headerOffset(which);
     const std::uint16_t length = wordAt(header);
-    const std::uint16_t start = wordAt(static_cast<std::uint16_t>(header + 2));
-    return segment_.view(start, length);
+    const std::uint16_t textStart = wordAt(static_cast<std::uint16_t>(header + 2));
+    return segment_.view(textStart, length);
 }
 
 Single ConstantPool::number(ShowNumber which) const {

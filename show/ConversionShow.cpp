@@ -9,6 +9,7 @@
 #include "show/NoiseBlock.h"
 #include "show/ShowCounters.h"
 #include "show/ShowPace.h"
+#include "show/ShowText.h"
 #include "show/Stage.h"
 
 namespace tmorph {

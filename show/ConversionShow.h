@@ -1,7 +1,6 @@
 #pragma once
 
 #include "console/machine/Single.h"
-#include "show/ShowText.h"
 
 namespace tmorph {
 

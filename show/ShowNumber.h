@@ -62,8 +62,4 @@ constexpr bool everyNumberInItsRow() {
 
 static_assert(everyNumberInItsRow(), "the rows of showNumbers follow the order of ShowNumber");
 
-constexpr Single valueOf(ShowNumber which) {
-    return showNumbers[static_cast<std::size_t>(which)].value;
-}
-
 }  // namespace tmorph

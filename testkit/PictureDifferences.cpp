@@ -8,20 +8,9 @@ namespace {
 
 constexpr int cellsListed = 20;
 
-std::string described(char32_t character) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    std::string text = "'";
-    text += utf8Of(character);
-    text += "' (";
-    text += code;
-    text += ")";
-    return text;
-}
-
-std::string described(const ScreenPicture::Cell& cell) {
-    return described(cell.character) + " " + cell.foreground.describe() + " on " +
-           cell.background.describe();
+std::string describedCell(const ScreenPicture::Cell& cell) {
+    return PictureDifferences::described(cell.character) + " " + cell.foreground.describe() +
+           " on " + cell.background.describe();
 }
 
 std::string cursorDifference(const ScreenPicture& expected, const ScreenPicture& shown) {
@@ -41,6 +30,17 @@ std::string cursorDifference(const ScreenPicture& expected, const ScreenPicture&
 
 }  // namespace
 
+std::string PictureDifferences::described(char32_t character) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    std::string text = "'";
+    text += utf8Of(character);
+    text += "' (";
+    text += code;
+    text += ")";
+    return text;
+}
+
 std::string PictureDifferences::between(const ScreenPicture& expected, const ScreenPicture& shown) {
     if (shown.rows() != expected.rows() || shown.columns() != expected.columns()) {
         return "the picture has " + std::to_string(shown.rows()) + " rows of " +
@@ -55,7 +55,7 @@ std::string PictureDifferences::between(const ScreenPicture& expected, const Scr
             const ScreenPicture::Cell& got = shown.cell(row, column);
             if (want == got || ++cellsDiffering > cellsListed) continue;
             faults += "row " + std::to_string(row) + ", column " + std::to_string(column) +
-                      ": expected " + described(want) + ", shown " + described(got) + "\n";
+                      ": expected " + describedCell(want) + ", shown " + describedCell(got) + "\n";
         }
     }
     if (cellsDiffering > cellsListed) {

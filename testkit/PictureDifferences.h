@@ -14,6 +14,9 @@ public:
     // Empty when they agree; otherwise the first cells that differ, the
     // cursor, and both pictures.
     static std::string between(const ScreenPicture& expected, const ScreenPicture& shown);
+
+    // A character as the differences name it: the glyph and its code point.
+    static std::string described(char32_t character);
 };
 
 }  // namespace tmorph::harness

@@ -13,12 +13,6 @@ namespace {
 
 class ConstantPoolTest : public ::testing::Test {
 protected:
-    std::uint16_t wordAt(std::uint16_t offset) const {
-        return static_cast<std::uint16_t>(segment->peekByte(offset) |
-                                          segment->peekByte(static_cast<std::uint16_t>(offset + 1))
-                                              << 8);
-    }
-
     std::unique_ptr<DataSegment> segment = std::make_unique<DataSegment>();
     ConstantPool pool{*segment};
 };
@@ -43,56 +37,90 @@ TEST_F(ConstantPoolTest, EveryTextHeaderSitsInPlaceAndPointsAtItsOwnText) {
     struct Entry {
         ShowText text;
         std::uint16_t header;
+        // The length's two bytes, then those of the text's offset, the
+        // header's own + 4; both little-endian, worked out by hand from the
+        // lengths of the texts.
+        std::array<std::uint8_t, 4> headerBytes;
     };
     const Entry entries[] = {
-        {ShowText::maker, 80},
-        {ShowText::sharewareNotice, 104},
-        {ShowText::title, 134},
-        {ShowText::empty, 168},
-        {ShowText::moreInformation, 172},
-        {ShowText::patience, 218},
-        {ShowText::screenIsNormal, 280},
-        {ShowText::readingRom, 306},
-        {ShowText::readingRam, 360},
-        {ShowText::blank, 382},
-        {ShowText::readingBiosCmos, 388},
-        {ShowText::analyzing, 424},
-        {ShowText::testingRam, 470},
-        {ShowText::readingDos, 510},
-        {ShowText::coprocessorTest, 536},
-        {ShowText::addingEmulation, 564},
-        {ShowText::converting, 592},
-        {ShowText::writingChanges, 652},
-        {ShowText::testingSpeed, 684},
-        {ShowText::successful, 704},
-        {ShowText::processorType, 730},
-        {ShowText::old386, 750},
-        {ShowText::modifyingCpu, 758},
-        {ShowText::new486, 830},
-        {ShowText::conversionSuccessful, 840},
-        {ShowText::mathInstalled, 870},
-        {ShowText::cpuInstalled, 912},
-        {ShowText::coprocessorInstalled, 938},
-        {ShowText::done, 970},
-        {ShowText::enjoy, 1036},
-        {ShowText::resetting, 1090},
+        {ShowText::maker, 80, {19, 0, 84, 0}},
+        {ShowText::sharewareNotice, 104, {25, 0, 108, 0}},
+        {ShowText::title, 134, {30, 0, 138, 0}},
+        {ShowText::empty, 168, {0, 0, 172, 0}},
+        {ShowText::moreInformation, 172, {41, 0, 176, 0}},
+        {ShowText::patience, 218, {57, 0, 222, 0}},
+        {ShowText::screenIsNormal, 280, {22, 0, 28, 1}},
+        {ShowText::readingRom, 306, {14, 0, 54, 1}},
+        {ShowText::readingRam, 360, {14, 0, 108, 1}},
+        {ShowText::blank, 382, {1, 0, 130, 1}},
+        {ShowText::readingBiosCmos, 388, {20, 0, 136, 1}},
+        {ShowText::analyzing, 424, {38, 0, 172, 1}},
+        {ShowText::testingRam, 470, {35, 0, 218, 1}},
+        {ShowText::readingDos, 510, {22, 0, 2, 2}},
+        {ShowText::coprocessorTest, 536, {20, 0, 28, 2}},
+        {ShowText::addingEmulation, 564, {23, 0, 56, 2}},
+        {ShowText::converting, 592, {55, 0, 84, 2}},
+        {ShowText::writingChanges, 652, {28, 0, 144, 2}},
+        {ShowText::testingSpeed, 684, {16, 0, 176, 2}},
+        {ShowText::successful, 704, {22, 0, 196, 2}},
+        {ShowText::processorType, 730, {16, 0, 222, 2}},
+        {ShowText::old386, 750, {3, 0, 242, 2}},
+        {ShowText::modifyingCpu, 758, {68, 0, 250, 2}},
+        {ShowText::new486, 830, {6, 0, 66, 3}},
+        {ShowText::conversionSuccessful, 840, {25, 0, 76, 3}},
+        {ShowText::mathInstalled, 870, {38, 0, 106, 3}},
+        {ShowText::cpuInstalled, 912, {21, 0, 148, 3}},
+        {ShowText::coprocessorInstalled, 938, {27, 0, 174, 3}},
+        {ShowText::done, 970, {61, 0, 206, 3}},
+        {ShowText::enjoy, 1036, {50, 0, 16, 4}},
+        {ShowText::resetting, 1090, {51, 0, 70, 4}},
     };
     static_assert(std::size(entries) == showTexts.size());
     for (const Entry& entry : entries) {
         const std::string_view literal = literalOf(entry.text);
         SCOPED_TRACE(testing::Message() << "header " << entry.header << " \"" << literal << "\"");
         EXPECT_EQ(ConstantPool::headerOffset(entry.text), entry.header);
-        EXPECT_EQ(wordAt(entry.header), literal.size());
-        EXPECT_EQ(wordAt(static_cast<std::uint16_t>(entry.header + 2)), entry.header + 4);
-        EXPECT_EQ(segment->view(static_cast<std::uint16_t>(entry.header + 4), literal.size()),
-                  literal);
+        for (std::size_t i = 0; i < entry.headerBytes.size(); ++i) {
+            EXPECT_EQ(segment->peekByte(static_cast<std::uint16_t>(entry.header + i)),
+                      entry.headerBytes[i])
+                << "header byte " << i;
+        }
+        const std::size_t length = entry.headerBytes[0];  // every text is shorter than 256
+        const auto textStart = static_cast<std::uint16_t>(entry.header + 4);
+        EXPECT_EQ(literal.size(), length);
+        EXPECT_EQ(segment->view(textStart, length), literal);
 
         const std::string_view text = pool.text(entry.text);
-        const auto textStart = static_cast<std::uint16_t>(entry.header + 4);
         EXPECT_EQ(text, literal);
         EXPECT_EQ(static_cast<const void*>(text.data()),
                   static_cast<const void*>(segment->view(textStart, 0).data()))
             << "the text is not read from the segment";
+    }
+}
+
+// The script takes each text as its header in the segment gives it, not from
+// its own copy: a header changed in the segment changes what is written.
+TEST_F(ConstantPoolTest, ATextIsWhatItsHeaderInTheSegmentSays) {
+    // 7 bytes from 310 (136h), where "Reading ROM..." starts
+    const std::array<std::uint8_t, 4> header = {7, 0, 0x36, 0x01};
+    segment->store(ConstantPool::headerOffset(ShowText::readingRam), header);
+    EXPECT_EQ(pool.text(ShowText::readingRam), "Reading");
+    EXPECT_EQ(pool.text(ShowText::readingRom), "Reading ROM...");
+}
+
+// Behind each text of odd length, so that the next entry starts at an even
+// offset: the bytes the program's image has always held there.
+TEST_F(ConstantPoolTest, FillBytesFollowTheTextsOfOddLength) {
+    struct Fill {
+        std::uint16_t offset;
+        std::uint8_t byte;
+    };
+    const Fill fills[] = {
+        {103, 0x50}, {133, 0x6B}, {217, 0xB2}, {279, 0xE3}, {387, 0x22}, {509, 0x0A},  {591, 0xDF},
+        {651, 0xB1}, {757, 0x95}, {869, 0xFA}, {937, 0x49}, {969, 0x66}, {1035, 0x89}, {1145, 0x55},
+    };
+    for (const Fill& fill : fills) {
+        EXPECT_EQ(segment->peekByte(fill.offset), fill.byte) << "offset " << fill.offset;
     }
 }
 

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "console/machine/RunTimeError.h"
 #include "show/ShowCounters.h"
+#include "testkit/RaisedError.h"
 
 namespace tmorph {
 namespace {
@@ -97,12 +99,13 @@ TEST(DataSegmentTest, RoundToOffsetRaisesOverflowOutsideTheSixteenBitRange) {
         std::numeric_limits<double>::quiet_NaN(),
     };
     for (double value : cases) {
-        try {
-            DataSegment::roundToOffset(value);
+        const std::optional<RunTimeError> error =
+            harness::errorRaisedBy([&] { DataSegment::roundToOffset(value); });
+        if (!error) {
             ADD_FAILURE() << "no error for " << value;
-        } catch (const RunTimeError& error) {
-            EXPECT_EQ(error.number(), RunTimeError::overflow) << "value " << value;
+            continue;
         }
+        EXPECT_EQ(error->number(), RunTimeError::overflow) << "value " << value;
     }
 }
 

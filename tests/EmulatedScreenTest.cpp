@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/CaseName.h"
+
 namespace tmorph {
 namespace {
 
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlankingCase{"CutAcrossFeeds", {"\x1b[37;4", "0mabc\x1b[1;1H\x1b", "[", "K"}, 1, 1},
         BlankingCase{
             "ExtendedColours", {"\x1b[38;5;7;48;5;0mabc\x1b[1;1H\x1b[K\x1b[37;40m"}, 1, 1}),
-    [](const testing::TestParamInfo<BlankingCase>& info) { return std::string(info.param.name); });
+    harness::CaseName{});
 
 TEST(EmulatedScreen, ErasesInTheCurrentColoursByDefault) {
     EmulatedScreen emulator(5, 10);

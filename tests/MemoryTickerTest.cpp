@@ -4,23 +4,26 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "console/frame/Console.h"
 #include "console/frame/Pace.h"
 #include "console/machine/DataSegment.h"
-#include "console/machine/RandomGenerator.h"
 #include "console/screen/StreamSink.h"
 #include "console/screen/TextScreen.h"
 #include "show/ConstantPool.h"
 #include "show/ShowCounters.h"
 #include "show/ShowPace.h"
 #include "show/Stage.h"
+#include "testkit/CapturingSink.h"
+#include "testkit/ModelRowText.h"
+#include "testkit/ModelRunTime.h"
+#include "testkit/ModelStage.h"
 
 namespace tmorph {
 namespace {
+
+using harness::modelRowText;
 
 constexpr int row = MemoryTicker::tickerRow;
 
@@ -48,27 +51,11 @@ private:
     const TextScreen& screen_;
 };
 
-class CapturingSink : public StreamSink {
-public:
-    void put(std::string_view bytes) override { output.append(bytes); }
-    std::string output;
-};
-
 // The run-time and the show's state as the script hands them to the ticker,
 // on the screen model (or in stream mode, given a sink).
 struct TickerBench {
-    explicit TickerBench(StreamSink* sink = nullptr)
-        : screen(sink ? TextScreen(*sink) : TextScreen()) {
-        screen.clear();
-    }
-
-    std::string rowText(int screenRow, int first, int last) const {
-        std::string text;
-        for (int column = first; column <= last; ++column) {
-            text += static_cast<char>(screen.cell(screenRow, column).code);
-        }
-        return text;
-    }
+    TickerBench() { screen.clear(); }
+    explicit TickerBench(StreamSink& sink) : runTime(sink) { screen.clear(); }
 
     void romSweep() {
         MemoryTicker::sweep(stage, pool.number(ShowNumber::romStart),
@@ -84,14 +71,14 @@ struct TickerBench {
         MemoryTicker::sweep(stage, outerIndex, outerIndex, 1, 40);
     }
 
-    TextScreen screen;
+    harness::ModelRunTime runTime;
+    TextScreen& screen = runTime.screen();
+    DataSegment& segment = runTime.segment();
     RecordingPace pace{screen};
-    std::unique_ptr<DataSegment> segment = std::make_unique<DataSegment>();
-    RandomGenerator random;
-    Console console{screen, pace, *segment, random};
-    ShowCounters counters{*segment};
-    ConstantPool pool{*segment};
-    Stage stage{console, counters, pool};
+    harness::ModelStage model{runTime, pace};
+    ShowCounters& counters = model.counters;
+    const ConstantPool& pool = model.pool;
+    Stage& stage = model.stage;
 };
 
 // The characters the last ROM iteration leaves: "Printer not ready" of the
@@ -119,8 +106,8 @@ TEST(MemoryTickerTest, RamIterationsShowTheSegmentsTextsAndLiveCounters) {
         TickerBench bench;
         bench.ramIteration(c.outerIndex);
         const int length = static_cast<int>(c.shown.size());
-        EXPECT_EQ(bench.rowText(row, 1, length), c.shown);
-        EXPECT_EQ(bench.rowText(row, length + 1, 80), std::string(80 - length, ' '));
+        EXPECT_EQ(modelRowText(bench.screen, row, 1, length), c.shown);
+        EXPECT_EQ(modelRowText(bench.screen, row, length + 1, 80), std::string(80 - length, ' '));
         EXPECT_EQ(bench.screen.cursorRow(), row);
         EXPECT_EQ(bench.screen.cursorColumn(), length + 1);
     }
@@ -129,9 +116,9 @@ TEST(MemoryTickerTest, RamIterationsShowTheSegmentsTextsAndLiveCounters) {
 TEST(MemoryTickerTest, ShowsExactlyTheCodesFortyToTwoHundredTwelve) {
     TickerBench bench;
     const std::vector<std::uint8_t> bytes = {39, 40, 212, 213, 0, 7, 65, 127, 128, 255};
-    bench.segment->store(2001, bytes);
+    bench.segment.store(2001, bytes);
     MemoryTicker::sweep(bench.stage, 2000, 2000, 1, 10);
-    EXPECT_EQ(bench.rowText(row, 1, 6),
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 6),
               "(\xD4"
               "A\x7F\x80 ");
     EXPECT_EQ(bench.screen.cursorColumn(), 6);
@@ -160,7 +147,7 @@ TEST(MemoryTickerTest, WindowsMoveByTheStepAndTheLimitGetsAnIteration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TickerBench bench;
-        bench.segment->store(c.lettersAt, letterBytes);
+        bench.segment.store(c.lettersAt, letterBytes);
         bench.screen.moveCursor(5, 7);
         MemoryTicker::sweep(bench.stage, c.start, c.limit, c.step, 10);
         ASSERT_EQ(bench.pace.rowAtPacePoints.size(), c.rows.size());
@@ -178,9 +165,9 @@ TEST(MemoryTickerTest, ShorterIterationsLeaveTheRestOfEarlierOnes) {
     TickerBench bench;
     const std::vector<std::uint8_t> bytes = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
                                              0,   0,   0,   0,   0,   0,   0,   0};
-    bench.segment->store(3001, bytes);
+    bench.segment.store(3001, bytes);
     MemoryTicker::sweep(bench.stage, 3000, 3004, 1, 8);
-    EXPECT_EQ(bench.rowText(row, 1, 9), "EFGHHHHH ");
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 9), "EFGHHHHH ");
     EXPECT_EQ(bench.screen.cursorColumn(), 5);
 }
 
@@ -209,14 +196,14 @@ TEST(MemoryTickerTest, RomSweepLeavesAFixedCountAndReadingRamStartsBehindIt) {
     bench.screen.moveCursor(11, 1);  // where "Reading ROM..." leaves the cursor
     bench.romSweep();
     const int k = static_cast<int>(lastRomIteration.size());
-    EXPECT_EQ(bench.rowText(row, 1, k), lastRomIteration);
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, k), lastRomIteration);
     EXPECT_EQ(bench.screen.cursorRow(), row);
     EXPECT_EQ(bench.screen.cursorColumn(), k + 1);
 
     bench.screen.moveCursor(11);
     bench.screen.printLine(bench.pool.text(ShowText::readingRam));
-    EXPECT_EQ(bench.rowText(11, 1, k), std::string(k, ' '));
-    EXPECT_EQ(bench.rowText(11, k + 1, k + 15), "Reading RAM... ");
+    EXPECT_EQ(modelRowText(bench.screen, 11, 1, k), std::string(k, ' '));
+    EXPECT_EQ(modelRowText(bench.screen, 11, k + 1, k + 15), "Reading RAM... ");
     EXPECT_EQ(bench.screen.cursorRow(), 12);
     EXPECT_EQ(bench.screen.cursorColumn(), 1);
 }
@@ -236,11 +223,11 @@ TEST(MemoryTickerTest, RomSweepFlickers) {
 // reach the ROM sweep's window only after 14,745 of them, and the sweep
 // shows fewer.
 TEST(MemoryTickerTest, RomSweepShowsTooFewCharactersToMeetTheStringSpacesUsedPart) {
-    CapturingSink sink;
-    TickerBench bench(&sink);
+    harness::CapturingSink sink;
+    TickerBench bench(sink);
     bench.romSweep();
     std::size_t characters = 0;
-    for (char c : sink.output) {
+    for (char c : sink.text) {
         if (c != '\r' && c != '\n') ++characters;
     }
     EXPECT_GT(characters, 0u);
@@ -251,7 +238,7 @@ TEST(MemoryTickerTest, RamSweepEndsWithItsLastWindowOverLongerOnes) {
     TickerBench bench;
     bench.romSweep();
     bench.ramSweep();
-    EXPECT_EQ(bench.rowText(row, 1, 36),
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 36),
               "owyoucan\x89"
               "2enjoy486-66speed,withos6=.");
     EXPECT_EQ(bench.screen.cursorRow(), row);
@@ -265,8 +252,8 @@ TEST(MemoryTickerTest, BlankRowBlanksTheTickersColumnsOnly) {
     bench.romSweep();
     bench.ramSweep();
     MemoryTicker::blankRow(bench.stage);
-    EXPECT_EQ(bench.rowText(row, 1, 40), std::string(40, ' '));
-    EXPECT_EQ(bench.rowText(row, 41, 80), std::string(40, 'X'));
+    EXPECT_EQ(modelRowText(bench.screen, row, 1, 40), std::string(40, ' '));
+    EXPECT_EQ(modelRowText(bench.screen, row, 41, 80), std::string(40, 'X'));
     EXPECT_EQ(bench.screen.cursorRow(), row);
     EXPECT_EQ(bench.screen.cursorColumn(), 41);
     EXPECT_EQ(bench.counters.outerIndex.load(), 41.0f);
@@ -275,11 +262,11 @@ TEST(MemoryTickerTest, BlankRowBlanksTheTickersColumnsOnly) {
 // Forty writes of one blank, not one of forty: in the stream the row end
 // comes after the 21st blank, not before the first.
 TEST(MemoryTickerTest, BlankRowWritesItsBlanksOneByOne) {
-    CapturingSink sink;
-    TickerBench bench(&sink);
+    harness::CapturingSink sink;
+    TickerBench bench(sink);
     bench.screen.printText(std::string(59, '-'));
     MemoryTicker::blankRow(bench.stage);
-    EXPECT_EQ(sink.output,
+    EXPECT_EQ(sink.text,
               std::string(59, '-') + std::string(21, ' ') + "\r\n" + std::string(19, ' '));
 }
 

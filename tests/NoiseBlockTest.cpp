@@ -9,16 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "console/frame/Console.h"
 #include "console/frame/Pace.h"
 #include "console/machine/DataSegment.h"
 #include "console/machine/RandomGenerator.h"
-#include "console/screen/StreamSink.h"
 #include "console/screen/TextScreen.h"
 #include "show/ConstantPool.h"
 #include "show/ShowCounters.h"
 #include "show/ShowPace.h"
 #include "show/Stage.h"
+#include "testkit/CapturingSink.h"
+#include "testkit/ModelRowText.h"
+#include "testkit/ModelRunTime.h"
+#include "testkit/ModelStage.h"
 
 namespace tmorph {
 namespace {
@@ -32,13 +34,7 @@ constexpr std::array<int, 40> firstCodes = {
     91,  92,  147, 147, 123, 163, 156, 87,  134, 163, 89,  118,
 };
 
-std::string rowText(const TextScreen& screen, int row) {
-    std::string text;
-    for (int column = 1; column <= TextScreen::width; ++column) {
-        text += static_cast<char>(screen.cell(row, column).code);
-    }
-    return text;
-}
+using harness::modelRowText;
 
 // The cell where the n-th character of the block stands once the block is done:
 // rows 15 to 24 hold 800, then three scrolls lift everything by three rows.
@@ -100,21 +96,20 @@ protected:
         return codes;
     }
 
-    TextScreen screen;
+    harness::ModelRunTime runTime;
+    TextScreen& screen = runTime.screen();
+    RandomGenerator& random = runTime.random();
     UnpacedPace pace;
-    DataSegment segment;
-    RandomGenerator random;
-    Console console{screen, pace, segment, random};
-    ShowCounters counters{segment};
-    const ConstantPool pool{segment};
-    Stage stage{console, counters, pool};
+    harness::ModelStage model{runTime, pace};
+    ShowCounters& counters = model.counters;
+    Stage& stage = model.stage;
     RecordingListener listener{screen, counters, random};
 };
 
 TEST_F(NoiseBlockTest, HeadingAndEmptyLineEndOnRowsTenAndEleven) {
     show();
-    EXPECT_EQ(rowText(screen, 10), "Reading BIOS/CMOS..." + std::string(60, ' '));
-    EXPECT_EQ(rowText(screen, 11), std::string(80, ' '));
+    EXPECT_EQ(modelRowText(screen, 10), "Reading BIOS/CMOS..." + std::string(60, ' '));
+    EXPECT_EQ(modelRowText(screen, 11), std::string(80, ' '));
     EXPECT_EQ(screen.cursorRow(), 24);
     EXPECT_EQ(screen.cursorColumn(), 65);
     EXPECT_EQ(screen.pendingScrolls(), 3);
@@ -138,7 +133,7 @@ TEST_F(NoiseBlockTest, FinalRowsHoldTheWholeBlockInOrder) {
             ASSERT_NE(screen.cell(row, column).code, 32) << row << "," << column;
         }
     }
-    EXPECT_EQ(rowText(screen, 24).substr(64), std::string(16, ' '));
+    EXPECT_EQ(modelRowText(screen, 24).substr(64), std::string(16, ' '));
 
     RandomGenerator reference;
     const std::vector<int> codes = blockCodes();
@@ -263,7 +258,7 @@ TEST_F(NoiseBlockTest, TheRowBelowTheWindowStaysAsItWas) {
     screen.moveCursor(25, 1);
     screen.printText("row 25");
     NoiseBlock::show(stage);
-    EXPECT_EQ(rowText(screen, 25), "row 25" + std::string(74, ' '));
+    EXPECT_EQ(modelRowText(screen, 25), "row 25" + std::string(74, ' '));
 }
 
 // The rows above the heading scroll up with the block: the first three are lost.
@@ -279,26 +274,16 @@ TEST_F(NoiseBlockTest, ScrollsTheRowsAboveByThree) {
     }
 }
 
-class CollectingSink : public StreamSink {
-public:
-    void put(std::string_view bytes) override { text += bytes; }
-    std::string text;
-};
-
 // Redirected, the block runs on in lines of 80 characters.
 TEST(NoiseBlockStream, WritesLinesOfEighty) {
-    CollectingSink sink;
-    TextScreen screen(sink);
+    harness::CapturingSink sink;
+    harness::ModelRunTime runTime(sink);
     UnpacedPace pace;
-    DataSegment segment;
-    RandomGenerator random;
-    Console console{screen, pace, segment, random};
-    ShowCounters counters(segment);
-    const ConstantPool pool(segment);
-    Stage stage{console, counters, pool};
+    harness::ModelStage model(runTime, pace);
+    TextScreen& screen = runTime.screen();
 
     screen.clear();
-    NoiseBlock::show(stage);
+    NoiseBlock::show(model.stage);
 
     const std::string prefix = "Reading BIOS/CMOS...\r\n\r\n";
     ASSERT_EQ(sink.text.substr(0, prefix.size()), prefix);
@@ -310,7 +295,7 @@ TEST(NoiseBlockStream, WritesLinesOfEighty) {
     EXPECT_EQ(static_cast<unsigned char>(block[0]), 135);
     EXPECT_EQ(screen.streamColumn(), 65);
     for (int row = 1; row <= TextScreen::height; ++row) {
-        EXPECT_EQ(rowText(screen, row), std::string(80, ' ')) << row;
+        EXPECT_EQ(modelRowText(screen, row), std::string(80, ' ')) << row;
     }
 }
 

@@ -5,11 +5,15 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "console/machine/RunTimeError.h"
+#include "testkit/RaisedError.h"
 
 namespace tmorph {
 namespace {
@@ -17,15 +21,42 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// The number of the run-time error the step raised, or nothing.
 template <typename Step>
-std::optional<std::uint16_t> errorRaisedBy(Step step) {
-    try {
-        step();
-    } catch (const RunTimeError& error) {
-        return error.number();
-    }
-    return std::nullopt;
+std::optional<std::uint16_t> errorRaisedBy(Step&& step) {
+    const std::optional<RunTimeError> error = harness::errorRaisedBy(std::forward<Step>(step));
+    if (!error) return std::nullopt;
+    return error->number();
 }
+
+struct RoundDownCase {
+    double value;
+    double expected;
+
+    friend std::ostream& operator<<(std::ostream& out, const RoundDownCase& c) {
+        return out << std::setprecision(17) << c.value;
+    }
+};
+
+class NumberStepsRoundDown : public testing::TestWithParam<RoundDownCase> {};
+
+// The floor, not the truncation: a negative value with a fraction goes to the
+// next lower whole number. And the argument's full precision counts: as a
+// Single, 0.99999999 would already be 1.
+TEST_P(NumberStepsRoundDown, TakesTheLargestWholeNumberNotAbove) {
+    const RoundDownCase& c = GetParam();
+    EXPECT_EQ(roundDown(c.value), c.expected) << "value " << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NumberStepsRoundDown,
+    testing::Values(RoundDownCase{2.75, 2}, RoundDownCase{-2.75, -3}, RoundDownCase{-0.5, -1},
+                    RoundDownCase{-1e-300, -1}, RoundDownCase{-2.0, -2}, RoundDownCase{-2.5, -3},
+                    RoundDownCase{0.99999999, 0}, RoundDownCase{-0.99999999, -1},
+                    RoundDownCase{12.999999523162842, 12}, RoundDownCase{0.0, 0},
+                    RoundDownCase{-4503599627370495.5, -4503599627370496.0},
+                    RoundDownCase{4503599627370495.5, 4503599627370495.0},
+                    RoundDownCase{-1e300, -1e300}));
 
 struct RoundToIntegerCase {
     double value;

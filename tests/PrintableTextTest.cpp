@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/terminal/PrintableText.h"
+#include "testkit/CaseName.h"
 
 namespace tmorph {
 namespace {
@@ -42,9 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintableCase{"CutAtTheLimit", "abcdefgh", 5, "abcde..."},
                       PrintableCase{"CutBeforeEscaping", "abcd\x1b[0m", 5, "abcd\\e..."},
                       PrintableCase{"JustAtTheLimit", "abcde", 5, "abcde"}),
-    [](const ::testing::TestParamInfo<PrintableCase>& info) {
-        return std::string(info.param.name);
-    });
+    harness::CaseName{});
 
 }  // namespace
 }  // namespace tmorph

@@ -5,7 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
+
+#include "testkit/CaseName.h"
 
 namespace tmorph {
 namespace {
@@ -14,11 +17,6 @@ constexpr Single advanceArgument = 1.0f;
 constexpr double twoTo24 = 16777216.0;
 
 Single fromBits(std::uint32_t bits) { return std::bit_cast<Single>(bits); }
-
-// The recurrence written out independently, for the reseed cases.
-std::uint32_t nextState(std::uint32_t state) {
-    return static_cast<std::uint32_t>((std::uint64_t{state} * 16598013u + 12820163u) % 16777216u);
-}
 
 struct FirstDraw {
     std::uint32_t state;
@@ -97,13 +95,26 @@ TEST(RandomGenerator, MinusOneReseedsWhateverTheStateWas) {
     EXPECT_EQ(used.state(), 3758214u);
 }
 
-// What a draw does follows from the argument's bit pattern alone.
+// What a draw does follows from the argument's bit pattern alone. Each case
+// draws once with 1.0 (state 11,837,123), then with its pattern. An advance
+// gives the second state of the fixed sequence, 8,949,370; a repeat keeps
+// 11,837,123; a reseed takes the low 24 bits plus the top byte, the carry
+// out of bit 23 dropped (worked out by hand in the comments), and advances
+// from there. The states after a reseed were worked out once with a
+// throwaway script of the recurrence (s x 16,598,013 + 12,820,163) mod 2^24;
+// minus one's agrees with the 3,758,214 above.
 struct ArgumentCase {
     const char* name;
     std::uint32_t bits;
-    enum Effect { advance, repeat, reseed } effect;
-    std::uint32_t seed;  // the state before the advance, for a reseed
+    std::uint32_t state;  // after the draw
+
+    friend std::ostream& operator<<(std::ostream& out, const ArgumentCase& c) {
+        return out << c.name;
+    }
 };
+
+constexpr std::uint32_t advanced = 8949370;
+constexpr std::uint32_t repeated = 11837123;
 
 class RandomGeneratorArgument : public testing::TestWithParam<ArgumentCase> {};
 
@@ -111,35 +122,37 @@ TEST_P(RandomGeneratorArgument, ChoosesTheEffect) {
     const ArgumentCase& c = GetParam();
     RandomGenerator random;
     random.draw(advanceArgument);
-    const std::uint32_t before = random.state();
+    ASSERT_EQ(random.state(), repeated);
 
     const Single value = random.draw(fromBits(c.bits));
 
-    std::uint32_t expected = before;
-    if (c.effect == ArgumentCase::advance) expected = nextState(before);
-    if (c.effect == ArgumentCase::reseed) expected = nextState(c.seed);
-    EXPECT_EQ(random.state(), expected);
-    EXPECT_EQ(static_cast<double>(value), expected / twoTo24);
+    EXPECT_EQ(random.state(), c.state);
+    EXPECT_EQ(static_cast<double>(value), c.state / twoTo24);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BitPatterns, RandomGeneratorArgument,
-    testing::Values(ArgumentCase{"one", 0x3F800000, ArgumentCase::advance, 0},
-                    ArgumentCase{"half", 0x3F000000, ArgumentCase::advance, 0},
-                    ArgumentCase{"huge", 0x7F7FFFFF, ArgumentCase::advance, 0},
-                    ArgumentCase{"infinity", 0x7F800000, ArgumentCase::advance, 0},
-                    ArgumentCase{"positiveNan", 0x7FC00000, ArgumentCase::advance, 0},
-                    ArgumentCase{"smallestNormal", 0x00800000, ArgumentCase::advance, 0},
-                    ArgumentCase{"twoToMinus133", 0x00010000, ArgumentCase::advance, 0},
-                    ArgumentCase{"zero", 0x00000000, ArgumentCase::repeat, 0},
-                    ArgumentCase{"smallestDenormal", 0x00000001, ArgumentCase::repeat, 0},
-                    ArgumentCase{"largestRepeatingDenormal", 0x0000FFFF, ArgumentCase::repeat, 0},
-                    ArgumentCase{"minusOne", 0xBF800000, ArgumentCase::reseed, 8388799},
-                    ArgumentCase{"minusZero", 0x80000000, ArgumentCase::reseed, 0x80},
-                    ArgumentCase{"carryDropped", 0x80FFFFFF, ArgumentCase::reseed, 0x7F},
-                    ArgumentCase{"mostNegative", 0xFF7FFFFF, ArgumentCase::reseed, 0x8000FE},
-                    ArgumentCase{"negativeNan", 0xFFC00000, ArgumentCase::reseed, 0xC000FF}),
-    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BitPatterns, RandomGeneratorArgument,
+                         testing::Values(ArgumentCase{"one", 0x3F800000, advanced},
+                                         ArgumentCase{"half", 0x3F000000, advanced},
+                                         ArgumentCase{"huge", 0x7F7FFFFF, advanced},
+                                         ArgumentCase{"infinity", 0x7F800000, advanced},
+                                         ArgumentCase{"positiveNan", 0x7FC00000, advanced},
+                                         ArgumentCase{"smallestNormal", 0x00800000, advanced},
+                                         ArgumentCase{"twoToMinus133", 0x00010000, advanced},
+                                         ArgumentCase{"zero", 0x00000000, repeated},
+                                         ArgumentCase{"smallestDenormal", 0x00000001, repeated},
+                                         ArgumentCase{"largestRepeatingDenormal", 0x0000FFFF,
+                                                      repeated},
+                                         // seed 800000h + BFh = 8,388,799
+                                         ArgumentCase{"minusOne", 0xBF800000, 3758214},
+                                         // seed 0 + 80h = 128
+                                         ArgumentCase{"minusZero", 0x80000000, 6659395},
+                                         // seed FFFFFFh + 80h = 100007Fh, carry dropped: 127
+                                         ArgumentCase{"carryDropped", 0x80FFFFFF, 6838598},
+                                         // seed 7FFFFFh + FFh = 8000FEh = 8,388,862
+                                         ArgumentCase{"mostNegative", 0xFF7FFFFF, 9245641},
+                                         // seed C00000h + FFh = C000FFh = 12,583,167
+                                         ArgumentCase{"negativeNan", 0xFFC00000, 13260742}),
+                         harness::CaseName{});
 
 // Every 24-bit state occurs once per cycle of 2^24 draws; 0 gives 0.0 and the
 // highest state the largest value below 1.0.

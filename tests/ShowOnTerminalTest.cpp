@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testkit/CaseName.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
 #include "testkit/ShowSession.h"
@@ -115,8 +116,8 @@ TEST_P(ProcessorTypePause, ShowsTheTextWithNothingBehindIt) {
 INSTANTIATE_TEST_SUITE_P(Terminals, ProcessorTypePause,
                          ::testing::Values(CursorCase{"xterm-256color", false},
                                            CursorCase{"vt100", true}),
-                         [](const ::testing::TestParamInfo<CursorCase>& info) {
-                             std::string name = info.param.term;
+                         [](const ::testing::TestParamInfo<CursorCase>& test) {
+                             std::string name = test.param.term;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
@@ -156,9 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"vt100_80x25", {25, 80}, "vt100", false},
                       // cnorm also resets the cursor shape.
                       TerminalCase{"linux_80x25", {25, 80}, "linux", true}),
-    [](const ::testing::TestParamInfo<TerminalCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName{});
 
 struct RefusalCase {
     const char* name;
@@ -203,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {25, 80},
                                   "\x1b[31mred\a\x7f",
                                   "TERM=\\e[31mred\\a\\x7f"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    CaseName{});
 
 struct BreakKey {
     const char* name;
@@ -238,9 +237,7 @@ TEST_P(BreakKeys, PressedAtEveryPauseChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Keys, BreakKeys,
                          ::testing::Values(BreakKey{"CtrlC", "\x03"},
                                            BreakKey{"CtrlBackslash", "\x1c"}),
-                         [](const ::testing::TestParamInfo<BreakKey>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName{});
 
 // A shell stands in for whatever runs after the show: it notes the terminal
 // modes before and after, the show's exit status and the line that is left

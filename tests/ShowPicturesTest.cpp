@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,16 +19,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console/frame/Console.h"
 #include "console/frame/Pace.h"
-#include "console/machine/DataSegment.h"
-#include "console/machine/RandomGenerator.h"
 #include "console/screen/TextScreen.h"
-#include "console/terminal/GlyphEncoder.h"
-#include "show/ConversionShow.h"
+#include "testkit/CaseName.h"
 #include "testkit/ModelPicture.h"
+#include "testkit/ModelRunTime.h"
+#include "testkit/PictureDifferences.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/RedirectedRun.h"
+#include "testkit/ShowChecks.h"
 #include "testkit/ShowEnding.h"
 #include "testkit/ShowSession.h"
 #include "testkit/SvgPicture.h"
@@ -75,14 +72,11 @@ struct ModelShow {
 };
 
 ModelShow runShowOnModel() {
-    const auto screen = std::make_unique<TextScreen>();
-    const auto segment = std::make_unique<DataSegment>();
-    RandomGenerator random;
-    PictureTakingPace pace(*screen);
-    Console console{*screen, pace, *segment, random};
-    ConversionShow::runSteps(console);
-    screen->finish();  // as the program's end does
-    return {pace.takePauses(), ModelPicture::of(*screen)};
+    ModelRunTime runTime;
+    PictureTakingPace pace(runTime.screen());
+    runTime.runShow(pace);
+    runTime.screen().finish();  // as the program's end does
+    return {pace.takePauses(), ModelPicture::of(runTime.screen())};
 }
 
 const ModelShow& modelShow() {
@@ -90,48 +84,9 @@ const ModelShow& modelShow() {
     return show;
 }
 
-std::string described(char32_t character) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    return "'" + utf8Of(character) + "' (" + code + ")";
-}
-
-// Every cell's character and colours; the cursor only where it is visible,
-// since a hidden cursor is left wherever the last write put it.
 ::testing::AssertionResult showsModelPicture(const ScreenPicture& expected,
                                              const ScreenPicture& shown) {
-    std::string faults;
-    int faultCount = 0;
-    constexpr int faultsListed = 20;
-    for (int row = 1; row <= expected.rows(); ++row) {
-        for (int column = 1; column <= expected.columns(); ++column) {
-            const ScreenPicture::Cell& want = expected.cell(row, column);
-            const ScreenPicture::Cell& got = shown.cell(row, column);
-            if (want == got) continue;
-            if (++faultCount > faultsListed) continue;
-            faults += "row " + std::to_string(row) + ", column " + std::to_string(column) +
-                      ": expected " + described(want.character) + " " + want.foreground.describe() +
-                      " on " + want.background.describe() + ", shown " + described(got.character) +
-                      " " + got.foreground.describe() + " on " + got.background.describe() + "\n";
-        }
-    }
-    if (faultCount > faultsListed) {
-        faults += "... " + std::to_string(faultCount - faultsListed) + " more cells differ\n";
-    }
-    if (shown.cursorVisible != expected.cursorVisible) {
-        faults += std::string("the cursor is ") + (shown.cursorVisible ? "visible" : "hidden") +
-                  ", expected " + (expected.cursorVisible ? "visible" : "hidden") + "\n";
-    } else if (expected.cursorVisible && (shown.cursorRow != expected.cursorRow ||
-                                          shown.cursorColumn != expected.cursorColumn)) {
-        faults += "the cursor is at row " + std::to_string(shown.cursorRow) + ", column " +
-                  std::to_string(shown.cursorColumn) + ", expected row " +
-                  std::to_string(expected.cursorRow) + ", column " +
-                  std::to_string(expected.cursorColumn) + "\n";
-    }
-    if (faults.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << faults << "expected:\n"
-                                         << expected.dump() << "shown:\n"
-                                         << shown.dump();
+    return resultOf(PictureDifferences::between(expected, shown));
 }
 
 ShowSession steppedSession() {
@@ -289,7 +244,8 @@ TEST_F(FirstPause, TheBlocksFirstFortyGlyphsOpenRow9) {
         const char32_t expected = firstGlyphs[static_cast<std::size_t>(position - 1)];
         EXPECT_EQ(picture().character(blockRow(position), blockColumn(position)), expected)
             << "character " << position << " at row " << blockRow(position) << ", column "
-            << blockColumn(position) << ": expected " << described(expected) << "\n"
+            << blockColumn(position) << ": expected " << PictureDifferences::described(expected)
+            << "\n"
             << picture();
     }
 }
@@ -321,8 +277,10 @@ TEST_F(FirstPause, CheckpointGlyphsStandAtTheirCells) {
         ASSERT_EQ(blockColumn(checkpoint.position), checkpoint.column);
         EXPECT_EQ(picture().character(checkpoint.row, checkpoint.column), checkpoint.glyph)
             << "character " << checkpoint.position << " at row " << checkpoint.row << ", column "
-            << checkpoint.column << ": expected " << described(checkpoint.glyph) << ", shown "
-            << described(picture().character(checkpoint.row, checkpoint.column)) << "\n"
+            << checkpoint.column << ": expected " << PictureDifferences::described(checkpoint.glyph)
+            << ", shown "
+            << PictureDifferences::described(picture().character(checkpoint.row, checkpoint.column))
+            << "\n"
             << picture();
     }
 }
@@ -401,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"House", U'⌂', "⌂", "⌂"}, EscapeCase{"Peseta", U'₧', "₧", "₧"},
         EscapeCase{"Escape", U'\x1b', "\uFFFD", "\uFFFD"},
         EscapeCase{"NotACharacter", U'\uFFFE', "\uFFFD", "\uFFFD"}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+    CaseName{});
 
 TEST(SvgPicture, RefusesCellsThatAreNotLightGreyOnBlack) {
     ScreenPicture picture = greyOnBlack(2, 3);
@@ -451,9 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"RawControlCharacter", "<svg>\x1b</svg>"},
                       MalformedCase{"NotUtf8", "<svg>\xE9</svg>"},
                       MalformedCase{"ReferenceToNul", "<svg>&#0;</svg>"}),
-    [](const ::testing::TestParamInfo<MalformedCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName{});
 
 struct ScreenshotFile {
     const char* name;

@@ -14,6 +14,10 @@ class RunTimeError {
 public:
     static constexpr std::uint16_t illegalFunctionCall = 5;
     static constexpr std::uint16_t overflow = 6;
+    // Never raised: nothing the show computes divides by one of its values,
+    // so no step checks for a zero divisor. The number keeps its place and
+    // its words in the table of run-time errors, which is the PC program's
+    // whole table, so a future step that divides reports it as that did.
     static constexpr std::uint16_t divisionByZero = 11;
     static constexpr std::uint16_t deviceTimeout = 24;
     static constexpr std::uint16_t deviceFault = 25;

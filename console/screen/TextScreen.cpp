@@ -95,8 +95,10 @@ void TextScreen::scrollWindow() {
               cells_.begin() + windowTop - 1);
     std::move(dirty_.begin() + windowTop, dirty_.begin() + windowBottom,
               dirty_.begin() + windowTop - 1);
+    // The renderer's copy scrolls as well and takes the new bottom row in
+    // blank: the blanking is no change to it, only what is written there next.
+    cells_[windowBottom - 1].fill(Cell{});
     dirty_[windowBottom - 1] = DirtySpan{};
-    blankRow(windowBottom);
     ++pendingScrolls_;
 }
 

@@ -44,6 +44,8 @@ console/terminal/Bad.h|#include "show/Stage.h"|yes
 show/Bad.cpp|#include "console/terminal/OutputChannel.h"|yes
 show/Bad.cpp|#include <termios.h>|yes
 console/frame/Bad.cpp|#include "testkit/PseudoTerminal.h"|yes
+console/frame/Bad.h|#include "show/ConversionShow.h"|yes
+console/frame/Bad.cpp|  #include <show/Stage.h>|yes
 show/Bad.h|#include "tests/golden/x.h"|yes
 console/screen/Bad.h|#include "../terminal/GlyphEncoder.h"|yes
 console/screen/Bad.h|#include "console/machine/RaiseError.h"|no
