@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <vector>
 
+#include "testkit/CaseName.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/PseudoTerminal.h"
 #include "testkit/RedirectedRun.h"
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer{"HelpBeforeVersion", {"--help", "--version"}, true},
                       Answer{"HelpAfterVersion", {"-V", "-h"}, true},
                       Answer{"VersionTwice", {"-V", "--version"}, false}),
-    [](const ::testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 struct Refusal {
     const char* name;
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FirstOfTwoUnknown",
                 {"-V", "one", "--two"},
                 "tmorph: unexpected argument 'one'; 'tmorph --help' lists the options\n"}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 // An answer that cannot be written is an error, not a silent success.
 TEST(CommandLine, AnswerThatCannotBeWrittenEndsWithStatusOne) {
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ArgumentsOnATerminal,
     ::testing::Values(OnTerminal{"Refused", {"--bogus"}, 2, ""},
                       OnTerminal{"Version", {"--version"}, 0, "tmorph " TMORPH_VERSION "\r\n"}),
-    [](const ::testing::TestParamInfo<OnTerminal>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 }  // namespace
 }  // namespace tmorph::harness

@@ -19,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "testkit/CaseName.h"
 #include "testkit/GivenBackChecks.h"
 #include "testkit/ProcessProbe.h"
 #include "testkit/ProgramPaths.h"
@@ -140,9 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeftByTheParent,
                                                           true},
                                            InheritedFault{"BusBlocked", SIGBUS, false, true},
                                            InheritedFault{"TrapIgnored", SIGTRAP, true, false}),
-                         [](const ::testing::TestParamInfo<InheritedFault>& info) {
-                             return std::string(info.param.name);
-                         });
+                         harness::CaseName());
 
 // A terminal whose cursor-normal string is longer than any fixed buffer
 // would hold: the restore that a fault writes carries all of it.
@@ -248,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeldEnding{"TermAtAPauseThenHup", SIGTERM, false, ThenComes::secondSignal, SIGHUP},
         HeldEnding{"TermInAWriteThenKill", SIGTERM, true, ThenComes::secondSignal, SIGKILL},
         HeldEnding{"SegvAtAPauseThenTerm", SIGSEGV, false, ThenComes::secondSignal, SIGTERM}),
-    [](const ::testing::TestParamInfo<HeldEnding>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 // A reader far behind (here: the terminal's buffer filled to the brim, with
 // bytes that show nothing) takes the restore only as it catches up; the
@@ -321,9 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsLeftAlone,
                                            LeftAlone{"TermIgnoredByTheParent", SIGTERM, true},
                                            LeftAlone{"Usr1IgnoredByTheParent", SIGUSR1, true},
                                            LeftAlone{"Xfsz", SIGXFSZ, false}),
-                         [](const ::testing::TestParamInfo<LeftAlone>& info) {
-                             return std::string(info.param.name);
-                         });
+                         harness::CaseName());
 
 }  // namespace
 }  // namespace tmorph::harness

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "testkit/CaseName.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/PseudoTerminal.h"
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ProgramLaunch::shellScript("trap '' HUP; exec \"$0\"",
                                                             paths::steppedProgram),
                                  PseudoTerminal::Stepping::on, WaitStatus::exited(1)}),
-    [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 }  // namespace
 }  // namespace tmorph::harness

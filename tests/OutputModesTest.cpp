@@ -11,6 +11,7 @@
 #include <string>
 #include <termios.h>
 
+#include "testkit/CaseName.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputMode{"OcrnlWithoutOnlcr", "ocrnl -onlcr", OCRNL, ONLCR},
                       OutputMode{"OnlretOnocrWithoutOnlcr", "onlret onocr -onlcr", ONLRET | ONOCR,
                                  ONLCR}),
-    [](const ::testing::TestParamInfo<OutputMode>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 }  // namespace
 }  // namespace tmorph::harness

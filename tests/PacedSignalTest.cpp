@@ -189,8 +189,8 @@ TEST_P(PacedEndingSignals, InTheMiddleOfALongPauseEndTheShowAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, PacedEndingSignals,
                          ::testing::Values(EndingSignal{SIGTERM}, EndingSignal{SIGHUP}),
-                         [](const ::testing::TestParamInfo<EndingSignal>& info) {
-                             return std::string(sigabbrev_np(info.param.signal));
+                         [](const ::testing::TestParamInfo<EndingSignal>& testInfo) {
+                             return std::string(sigabbrev_np(testInfo.param.signal));
                          });
 
 }  // namespace

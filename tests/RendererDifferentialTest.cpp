@@ -351,13 +351,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // No entry: the built-in description.
                     TerminalKind{"tmorph-unknown-type", 25}, TerminalKind{"vt220", 25},
                     TerminalKind{"xterm-mono", 25}),
-    [](const testing::TestParamInfo<TerminalKind>& info) {
-        std::string name = info.param.type;
+    [](const testing::TestParamInfo<TerminalKind>& testInfo) {
+        std::string name = testInfo.param.type;
         for (char& c : name) {
             if (c == '-') c = '_';
         }
-        return name + "_" + std::to_string(info.param.columns) + "x" +
-               std::to_string(info.param.rows);
+        return name + "_" + std::to_string(testInfo.param.columns) + "x" +
+               std::to_string(testInfo.param.rows);
     });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "testkit/CaseName.h"
 #include "testkit/GivenBackChecks.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
@@ -100,9 +101,7 @@ TEST_P(ResizeUnheard, TheTerminalIsGivenBackForItsSizeAtThatMoment) {
 INSTANTIATE_TEST_SUITE_P(Endings, ResizeUnheard,
                          ::testing::Values(BlindResize{"ShowsEnd", 0},
                                            BlindResize{"Sigterm", SIGTERM}),
-                         [](const ::testing::TestParamInfo<BlindResize>& info) {
-                             return std::string(info.param.name);
-                         });
+                         harness::CaseName());
 
 }  // namespace
 }  // namespace tmorph::harness

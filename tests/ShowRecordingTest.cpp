@@ -21,6 +21,7 @@
 
 #include "show/ShowPace.h"
 #include "testkit/AsciicastFile.h"
+#include "testkit/CaseName.h"
 #include "testkit/EmulatedScreen.h"
 #include "testkit/JsonValue.h"
 #include "testkit/PictureDifferences.h"
@@ -312,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"BoxAndBlockGlyphs", "╔═╗░▒▓█", "\"╔═╗░▒▓█\""},
         StringCase{"Peseta", "₧", "\"₧\""}, StringCase{"LineSeparator", "\u2028", "\"\u2028\""},
         StringCase{"FourBytes", "\U0001F600", "\"\U0001F600\""}),
-    [](const ::testing::TestParamInfo<StringCase>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 struct BytesCase {
     const char* name;
@@ -336,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"OverlongThreeBytes", "\xe0\x80\xaf"},
                       BytesCase{"Surrogate", "\xed\xa0\x80"},
                       BytesCase{"BeyondUnicode", "\xf4\x90\x80\x80"}, BytesCase{"ByteFF", "\xff"}),
-    [](const ::testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 struct TimeCase {
     microseconds time;
@@ -386,9 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedJson,
                                            MalformedCase{"SingleQuotes", "['o']"},
                                            MalformedCase{"DuplicateMember", "{\"a\": 1, \"a\": 2}"},
                                            MalformedCase{"Nothing", ""}),
-                         [](const ::testing::TestParamInfo<MalformedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         harness::CaseName());
 
 class MalformedAsciicast : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -407,9 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"TimeBelowAMicrosecond",
                                     "{\"version\": 2}\n[0.0000005, \"o\", \"a\"]\n"},
                       MalformedCase{"EmptyLine", "{\"version\": 2}\n\n[0.5, \"o\", \"a\"]\n"}),
-    [](const ::testing::TestParamInfo<MalformedCase>& info) {
-        return std::string(info.param.name);
-    });
+    harness::CaseName());
 
 TEST(AsciicastFile, ReadsBackTheWritersEventsExactly) {
     const std::string text = AsciicastWriter::header(80, 25, "xterm-256color", "a \"title\"") +

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "testkit/CaseName.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
 #include "testkit/ShowSession.h"
@@ -54,15 +55,16 @@ TEST_P(SignalAtTheStart, EndsTheProgramBySignalWithEchoOnAndNothingDrawn) {
     EXPECT_EQ(session.terminal().outputBytes(), 0u) << session.screen().dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalAtTheStart,
-    ::testing::Values(StartSignal{"TERM", SIGTERM}, StartSignal{"HUP", SIGHUP},
-                      StartSignal{"USR1", SIGUSR1}, StartSignal{"RTMIN", SIGRTMIN},
-                      StartSignal{"SEGV", SIGSEGV}, StartSignal{"BUS", SIGBUS},
-                      StartSignal{"ILL", SIGILL}, StartSignal{"FPE", SIGFPE},
-                      StartSignal{"ABRT", SIGABRT}, StartSignal{"TRAP", SIGTRAP},
-                      StartSignal{"SYS", SIGSYS}),
-    [](const ::testing::TestParamInfo<StartSignal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheStart,
+                         ::testing::Values(StartSignal{"TERM", SIGTERM}, StartSignal{"HUP", SIGHUP},
+                                           StartSignal{"USR1", SIGUSR1},
+                                           StartSignal{"RTMIN", SIGRTMIN},
+                                           StartSignal{"SEGV", SIGSEGV}, StartSignal{"BUS", SIGBUS},
+                                           StartSignal{"ILL", SIGILL}, StartSignal{"FPE", SIGFPE},
+                                           StartSignal{"ABRT", SIGABRT},
+                                           StartSignal{"TRAP", SIGTRAP},
+                                           StartSignal{"SYS", SIGSYS}),
+                         harness::CaseName());
 
 // The break keys' signals change nothing; a stop (which the kernel drops
 // here, the program's group being orphaned) and a continue give the terminal
@@ -86,9 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, HarmlessSignalAtTheStart,
                                            StartSignal{"TSTP", SIGTSTP},
                                            StartSignal{"CONT", SIGCONT},
                                            StartSignal{"WINCH", SIGWINCH}),
-                         [](const ::testing::TestParamInfo<StartSignal>& info) {
-                             return std::string(info.param.name);
-                         });
+                         harness::CaseName());
 
 TEST(ResizeAtTheStart, ToATerminalTooSmallDrawsNothingUntilItIsLargeEnoughAgain) {
     ShowSession session(disturbedStart("TMORPH_SHIM_SIZE=20x60"), standardSize);

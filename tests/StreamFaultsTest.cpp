@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testkit/CaseName.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/PseudoTerminal.h"
 #include "testkit/RedirectedRun.h"
@@ -68,9 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "ulimit -f 8; trap '' XFSZ; exec \"$0\" >\"$1\"", "Device fault"},
         // A descriptor open for reading only: every write fails (EBADF).
         FailingOutput{"OpenForReadingOnly", "exec \"$0\" </dev/null 1</dev/null", "Device fault"}),
-    [](const ::testing::TestParamInfo<FailingOutput>& info) {
-        return std::string(info.param.name);
-    });
+    harness::CaseName());
 
 // Standard output the terminal itself, opened for reading only: a terminal
 // that takes no write is not one that hung up. The report goes to standard

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "testkit/CaseName.h"
 #include "testkit/ProcessProbe.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
@@ -97,9 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stops,
                                            StopCase{"KillTtou", nullptr, SIGTTOU},
                                            StopCase{"KillTtin", nullptr, SIGTTIN},
                                            StopCase{"KillTstp", nullptr, SIGTSTP}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         harness::CaseName());
 
 // Ctrl-S stops the terminal's output and the show waits in the middle of a
 // write; a stop signal gives the modes back at once and the rest of the

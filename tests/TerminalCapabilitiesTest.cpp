@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "testkit/AwkwardTerminalTypes.h"
+#include "testkit/CaseName.h"
 #include "testkit/CompiledTerminfo.h"
 
 namespace tmorph {
@@ -134,12 +135,12 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
                                            PaddingCase{"tmorph-pad-npc", B38400, 0, '\0'},
                                            PaddingCase{"tmorph-pad-tenths", B38400, 8, '\0'},
                                            PaddingCase{"vt100", B38400, 0, '\0'}),
-                         [](const ::testing::TestParamInfo<PaddingCase>& info) {
-                             std::string name = info.param.type;
+                         [](const ::testing::TestParamInfo<PaddingCase>& testInfo) {
+                             std::string name = testInfo.param.type;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }
-                             return name + "_" + std::to_string(info.index);
+                             return name + "_" + std::to_string(testInfo.index);
                          });
 
 TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) {
@@ -192,13 +193,13 @@ TEST_P(Refused, TypeIsTurnedAwayWithItsReason) {
     EXPECT_EQ(problem, GetParam().problem);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, Refused,
-    ::testing::Values(RefusedCase{"Empty", "", "TERM is not set"},
-                      RefusedCase{"Dumb", "dumb", "TERM=dumb lacks cup and csr"},
-                      RefusedCase{"NoScrollRegion", "tmorph-no-csr",
-                                  "TERM=tmorph-no-csr lacks csr"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, Refused,
+                         ::testing::Values(RefusedCase{"Empty", "", "TERM is not set"},
+                                           RefusedCase{"Dumb", "dumb",
+                                                       "TERM=dumb lacks cup and csr"},
+                                           RefusedCase{"NoScrollRegion", "tmorph-no-csr",
+                                                       "TERM=tmorph-no-csr lacks csr"}),
+                         harness::CaseName());
 
 }  // namespace
 }  // namespace tmorph

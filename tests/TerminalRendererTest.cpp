@@ -12,6 +12,7 @@
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
 #include "console/terminal/TerminalCapabilities.h"
+#include "testkit/CaseName.h"
 #include "testkit/EmulatedScreen.h"
 
 namespace tmorph {
@@ -233,8 +234,8 @@ TEST_P(TerminalWithoutBackColourErase, PaintsWhatTheTerminalBlanks) {
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalWithoutBackColourErase,
                          testing::Values("screen", "tmux-256color"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<const char*>& testInfo) {
+                             std::string name = testInfo.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
@@ -259,8 +260,8 @@ TEST_P(TerminalWithoutColours, PaintsNoBlanksOverClearedCells) {
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalWithoutColours,
                          testing::Values("vt100", "vt220", "xterm-mono"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<const char*>& testInfo) {
+                             std::string name = testInfo.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
@@ -332,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.printText("y");
                   },
                   3}),
-    [](const testing::TestParamInfo<ShortMove>& info) { return std::string(info.param.name); });
+    harness::CaseName());
 
 TEST(TerminalRenderer, TerminalWithoutCursorHidingKeepsTheCursorAtTheModelsCursor) {
     RendererFixture f("vt100", 24);

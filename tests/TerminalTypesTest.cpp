@@ -101,8 +101,8 @@ TEST_P(BuiltInDescription, RunsTheWholeShowAsOnAKnownXterm) {
 
 INSTANTIATE_TEST_SUITE_P(UnknownTypes, BuiltInDescription,
                          ::testing::Values("xterm-kitty", "tmorph-unknown-type"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& testInfo) {
+                             std::string name = testInfo.param;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Types, AwkwardType,
                                            AwkwardCase{"tmorph-no-sgr0", true, false, false},
                                            AwkwardCase{"tmorph-op-only", true, true, false},
                                            AwkwardCase{"tmorph-npc", true, true, false}),
-                         [](const ::testing::TestParamInfo<AwkwardCase>& info) {
-                             std::string name = info.param.type;
+                         [](const ::testing::TestParamInfo<AwkwardCase>& testInfo) {
+                             std::string name = testInfo.param.type;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }
@@ -217,8 +217,8 @@ TEST_P(FaultOnAwkwardType, GivesTheTerminalBackWhole) {
 INSTANTIATE_TEST_SUITE_P(Types, FaultOnAwkwardType,
                          ::testing::Values(FaultCase{"tmorph-long-cnorm", false},
                                            FaultCase{"tmorph-am-no-xenl", true}),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             std::string name = info.param.type;
+                         [](const ::testing::TestParamInfo<FaultCase>& testInfo) {
+                             std::string name = testInfo.param.type;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }
@@ -274,8 +274,8 @@ TEST_P(PaddingOnTheLine, FollowsEachCursorAddressOnlyWhereDue) {
 INSTANTIATE_TEST_SUITE_P(Types, PaddingOnTheLine,
                          ::testing::Values(PaddingCase{"vt100", false},
                                            PaddingCase{"tmorph-vt100-no-xon", true}),
-                         [](const ::testing::TestParamInfo<PaddingCase>& info) {
-                             std::string name = info.param.type;
+                         [](const ::testing::TestParamInfo<PaddingCase>& testInfo) {
+                             std::string name = testInfo.param.type;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }

@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
             Case{"NoOperand", {}, 2, "no % given"},
             Case{"OnlyTheEndOfOptions", {"--"}, 2, "no % given"},
             Case{"TwoOperands", {"one", "two"}, 2, "takes one %, not also 'two'"})),
-    [](const ::testing::TestParamInfo<ToolArguments::ParamType>& info) {
-        const std::string tool = std::get<0>(info.param).name;
-        return tool.substr(tool.find('-') + 1) + "_" + std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<ToolArguments::ParamType>& testInfo) {
+        const std::string tool = std::get<0>(testInfo.param).name;
+        return tool.substr(tool.find('-') + 1) + "_" + std::get<1>(testInfo.param).name;
     });
 
 // After "--" a dash begins a name like any other character.

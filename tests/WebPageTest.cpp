@@ -26,6 +26,7 @@
 
 #include "show/ShowPace.h"
 #include "testkit/AsciicastFile.h"
+#include "testkit/CaseName.h"
 #include "testkit/JsonValue.h"
 #include "testkit/PictureDifferences.h"
 #include "testkit/RedirectedRun.h"
@@ -582,9 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "it is for 132 by 43 cells, not 80 by 25"},
         BrokenPageCase{"TerminalMissing", "xterm.js", std::nullopt,
                        "its terminal (xterm.js, beside this page) could not be loaded"}),
-    [](const ::testing::TestParamInfo<BrokenPageCase>& info) {
-        return std::string(info.param.name);
-    });
+    harness::CaseName());
 
 }  // namespace
 }  // namespace tmorph::harness
