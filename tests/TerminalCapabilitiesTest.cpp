@@ -119,7 +119,7 @@ TEST_P(Padding, IsSentOnlyWhereDueAsTheLineSpeedNeedsIt) {
         TerminalCapabilities::load(line.fd(), problem, c.type);
     ASSERT_TRUE(caps) << problem;
     std::string out;
-    TerminalCapabilities::putWith(out, caps->cursorAddress, 2, 3);
+    caps->putWith(out, caps->cursorAddress, 2, 3);
     EXPECT_EQ(out, "\x1b[3;4H" + std::string(c.padCount, c.pad));
 }
 
@@ -142,6 +142,30 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
                              return name + "_" + std::to_string(info.index);
                          });
 
+// Each description pads by its own terminal's rule, in whichever order the
+// descriptions were read: tmorph-pad wants 21 pad characters after its
+// cursor address at 38,400 bit/s, tmorph-pad-xon (flow control) none.
+TEST_F(CapabilitiesFixture, EachDescriptionPadsForItsOwnTerminalWhicheverWasReadLast) {
+    const LineAtSpeed line(B38400);
+    const std::string padded = "\x1b[3;4H" + std::string(21, '\0');
+    const std::string unpadded = "\x1b[3;4H";
+    for (const bool paddedFirst : {true, false}) {
+        std::string problem;
+        std::optional<TerminalCapabilities> pad;
+        std::optional<TerminalCapabilities> xon;
+        if (paddedFirst) pad = TerminalCapabilities::load(line.fd(), problem, "tmorph-pad");
+        xon = TerminalCapabilities::load(line.fd(), problem, "tmorph-pad-xon");
+        if (!paddedFirst) pad = TerminalCapabilities::load(line.fd(), problem, "tmorph-pad");
+        ASSERT_TRUE(pad && xon) << problem;
+        std::string out;
+        pad->putWith(out, pad->cursorAddress, 2, 3);
+        EXPECT_EQ(out, padded) << "tmorph-pad read " << (paddedFirst ? "first" : "last");
+        out.clear();
+        xon->putWith(out, xon->cursorAddress, 2, 3);
+        EXPECT_EQ(out, unpadded) << "tmorph-pad read " << (paddedFirst ? "first" : "last");
+    }
+}
+
 TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) {
     lookOnlyInAnEmptyDatabase();
     const LineAtSpeed line(B38400);
@@ -153,9 +177,9 @@ TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) 
         ASSERT_TRUE(caps) << type << ": " << problem;
         EXPECT_TRUE(caps->builtIn) << type;
         std::string out;
-        TerminalCapabilities::putWith(out, caps->cursorAddress, 23, 0);
-        TerminalCapabilities::putWith(out, caps->changeScrollRegion, 0, 23);
-        TerminalCapabilities::putWith(out, caps->setBackground, 0);
+        caps->putWith(out, caps->cursorAddress, 23, 0);
+        caps->putWith(out, caps->changeScrollRegion, 0, 23);
+        caps->putWith(out, caps->setBackground, 0);
         EXPECT_EQ(out, "\x1b[24;1H\x1b[1;24r\x1b[40m") << type;
         EXPECT_EQ(caps->colors, 8);
         EXPECT_TRUE(caps->backColorErase && caps->autoRightMargin && caps->eatNewlineGlitch);

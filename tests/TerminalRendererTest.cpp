@@ -92,7 +92,7 @@ public:
     std::string modelRow(int row) const {
         std::string text;
         for (int column = 1; column <= TextScreen::width; ++column) {
-            text += harness::utf8Of(GlyphEncoder::unicodeOf(screen.cell(row, column).code));
+            text += utf8Of(GlyphEncoder::unicodeOf(screen.cell(row, column).code));
         }
         return text;
     }

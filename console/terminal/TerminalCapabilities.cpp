@@ -86,36 +86,39 @@ const char* stringCapability(const char* name) {
     return value;
 }
 
-void readFromEntry(Caps& caps) {
-    for (const Capability& capability : capabilities) {
-        std::visit(
-            [&](auto member) {
-                using Value = std::remove_reference_t<decltype(caps.*member)>;
-                if constexpr (std::is_same_v<Value, const char*>) {
-                    caps.*member = stringCapability(capability.name);
-                } else if constexpr (std::is_same_v<Value, bool>) {
-                    caps.*member = tigetflag(capability.name) > 0;
-                } else {
-                    caps.*member = tigetnum(capability.name);
-                }
-            },
-            capability.member);
+template <typename Value>
+Value entryValue(const char* name) {
+    if constexpr (std::is_same_v<Value, const char*>) {
+        return stringCapability(name);
+    } else if constexpr (std::is_same_v<Value, bool>) {
+        return tigetflag(name) > 0;
+    } else {
+        return tigetnum(name);
     }
 }
 
-void readBuiltIn(Caps& caps) {
+template <typename Value>
+Value builtInValue(const char* value) {
+    if constexpr (std::is_same_v<Value, const char*>) {
+        return value;
+    } else if constexpr (std::is_same_v<Value, bool>) {
+        return value != nullptr;
+    } else {
+        return value != nullptr ? std::atoi(value) : -1;
+    }
+}
+
+enum class Source { entry, builtIn };
+
+// Every capability from the entry just selected, or from the built-in
+// description.
+void readCapabilities(Caps& caps, Source source) {
     for (const Capability& capability : capabilities) {
         std::visit(
             [&](auto member) {
                 using Value = std::remove_reference_t<decltype(caps.*member)>;
-                if constexpr (std::is_same_v<Value, const char*>) {
-                    caps.*member = capability.builtIn;
-                } else if constexpr (std::is_same_v<Value, bool>) {
-                    caps.*member = capability.builtIn != nullptr;
-                } else {
-                    caps.*member =
-                        capability.builtIn != nullptr ? std::atoi(capability.builtIn) : -1;
-                }
+                caps.*member = source == Source::entry ? entryValue<Value>(capability.name)
+                                                       : builtInValue<Value>(capability.builtIn);
             },
             capability.member);
     }
@@ -214,47 +217,8 @@ int outputSpeedOf(int fd) {
     return bitsPerSecond(cfgetospeed(&modes));
 }
 
-// How the terminal loaded last wants its delays: the rule that tputs
-// applies. A delay is due where the entry has no xon and the line is at
-// least as fast as pb (any speed where pb is absent); a mandatory one ($<n/>)
-// always. It is sent as pad characters at the line's speed, or slept where
-// the terminal has none (npc).
-struct PaddingRule {
-    bool delaysDue = false;
-    bool sleeps = false;
-    char padCharacter = '\0';
-    int outputSpeed = 0;
-};
-
-PaddingRule padding;
-int buildingAhead = 0;
-
-PaddingRule paddingFor(const Caps& caps) {
-    PaddingRule rule;
-    rule.outputSpeed = caps.outputSpeed;
-    rule.delaysDue = !caps.xonXoff && caps.outputSpeed > 0 &&
-                     (caps.paddingBaudRate <= 0 || caps.outputSpeed >= caps.paddingBaudRate);
-    rule.sleeps = caps.noPadCharacter;
-    if (caps.padCharacter != nullptr) rule.padCharacter = caps.padCharacter[0];
-    return rule;
-}
-
 // One character time is nine bits, as tputs counts.
 constexpr int bitsPerPadCharacter = 9;
-
-void delay(std::string& out, int tenthsOfMilliseconds) {
-    if (padding.sleeps) {
-        if (buildingAhead > 0) return;
-        const long nanoseconds = tenthsOfMilliseconds * 100'000L;
-        const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
-        // A signal cuts the delay short: acting on it matters more.
-        nanosleep(&wait, nullptr);
-        return;
-    }
-    const long milliseconds = tenthsOfMilliseconds / 10;
-    const long count = milliseconds * padding.outputSpeed / (bitsPerPadCharacter * 1000);
-    out.append(static_cast<std::size_t>(count), padding.padCharacter);
-}
 
 // A delay $<n>, $<n.m>, either followed by * (per line affected, here one)
 // and / (mandatory). Returns where it ends, or nullptr where the text is no
@@ -277,20 +241,42 @@ const char* readDelay(const char* at, int& tenths, bool& mandatory) {
     return p + 1;
 }
 
-void expand(std::string& out, const char* capability) {
+}  // namespace
+
+void TerminalCapabilities::setPaddingRule() {
+    padding_.outputSpeed = outputSpeed;
+    padding_.delaysDue =
+        !xonXoff && outputSpeed > 0 && (paddingBaudRate <= 0 || outputSpeed >= paddingBaudRate);
+    padding_.sleeps = noPadCharacter;
+    if (padCharacter != nullptr) padding_.padCharacter = padCharacter[0];
+}
+
+void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds) const {
+    if (padding_.sleeps) {
+        if (padding_.sleepsLeftOut) return;
+        const long nanoseconds = tenthsOfMilliseconds * 100'000L;
+        const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
+        // A signal cuts the delay short: acting on it matters more.
+        nanosleep(&wait, nullptr);
+        return;
+    }
+    const long milliseconds = tenthsOfMilliseconds / 10;
+    const long count = milliseconds * padding_.outputSpeed / (bitsPerPadCharacter * 1000);
+    out.append(static_cast<std::size_t>(count), padding_.padCharacter);
+}
+
+void TerminalCapabilities::expand(std::string& out, const char* capability) const {
     for (const char* p = capability; *p != '\0';) {
         int tenths = 0;
         bool mandatory = false;
         if (const char* end = readDelay(p, tenths, mandatory)) {
-            if (tenths > 0 && (mandatory || padding.delaysDue)) delay(out, tenths);
+            if (tenths > 0 && (mandatory || padding_.delaysDue)) delay(out, tenths);
             p = end;
         } else {
             out.push_back(*p++);
         }
     }
 }
-
-}  // namespace
 
 std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::string& problem,
                                                                const char* type) {
@@ -302,11 +288,11 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
     TerminalCapabilities caps;
     switch (selectTerminal(term, fd)) {
         case Lookup::found:
-            readFromEntry(caps);
+            readCapabilities(caps, Source::entry);
             caps.name = termname();
             break;
         case Lookup::noEntry:
-            readBuiltIn(caps);
+            readCapabilities(caps, Source::builtIn);
             caps.builtIn = true;
             caps.name = term;
             break;
@@ -330,26 +316,28 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
         if (missing.size() > 1) problem += " and " + missing.back();
         return std::nullopt;
     }
-    padding = paddingFor(caps);
+    caps.setPaddingRule();
     return caps;
 }
 
-TerminalCapabilities::BuildingAhead::BuildingAhead() { ++buildingAhead; }
+TerminalCapabilities TerminalCapabilities::builtAhead() const {
+    TerminalCapabilities ahead = *this;
+    ahead.padding_.sleepsLeftOut = true;
+    return ahead;
+}
 
-TerminalCapabilities::BuildingAhead::~BuildingAhead() { --buildingAhead; }
-
-void TerminalCapabilities::put(std::string& out, const char* capability) {
+void TerminalCapabilities::put(std::string& out, const char* capability) const {
     if (capability == nullptr) return;
     expand(out, capability);
 }
 
-void TerminalCapabilities::putWith(std::string& out, const char* capability, int first) {
+void TerminalCapabilities::putWith(std::string& out, const char* capability, int first) const {
     if (capability == nullptr) return;
     put(out, tiparm(capability, first));
 }
 
 void TerminalCapabilities::putWith(std::string& out, const char* capability, int first,
-                                   int second) {
+                                   int second) const {
     if (capability == nullptr) return;
     put(out, tiparm(capability, first, second));
 }

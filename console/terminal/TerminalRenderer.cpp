@@ -9,8 +9,6 @@ namespace tmorph {
 
 namespace {
 
-using Caps = TerminalCapabilities;
-
 constexpr int lightGrey = 7;
 constexpr int black = 0;
 
@@ -23,10 +21,10 @@ TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const Glyph
       motion_(sequences_, glyphs_, copy_),
       shifter_(sequences_, glyphs_, RowShifter::Abilities{usesInsertMode(), erasedCellsLookDrawn()},
                copy_, motion_, *this) {
-    Caps::put(attributes_, caps_.exitAttributes);
+    caps_.put(attributes_, caps_.exitAttributes);
     if (setsColours()) {
-        Caps::putWith(attributes_, caps_.setForeground, lightGrey);
-        Caps::putWith(attributes_, caps_.setBackground, black);
+        caps_.putWith(attributes_, caps_.setForeground, lightGrey);
+        caps_.putWith(attributes_, caps_.setBackground, black);
     }
 }
 
@@ -108,7 +106,7 @@ void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     if (screen.finished() && setsColours() && canDraw()) {
         giveBack.firstDefaultRow = firstRowLeftBlank(screen);
     }
-    appendGiveBack(giveBack, out);
+    appendGiveBack(caps_, giveBack, out);
     autowrapTurnedOff_ = false;
     copy_.insertMode = false;
     cursorShown_ = true;
@@ -135,33 +133,34 @@ int TerminalRenderer::firstRowLeftBlank(const TextScreen& screen) {
 // the whole terminal, attributes and autowrap reset, the rows below the
 // picture erased in the terminal's own colours at the end of the show, and
 // the cursor placed and shown.
-void TerminalRenderer::appendGiveBack(const GiveBack& giveBack, std::string& out) const {
-    Caps::putWith(out, caps_.changeScrollRegion, 0, giveBack.rows - 1);
-    if (caps_.exitAttributes != nullptr) {
-        Caps::put(out, caps_.exitAttributes);
+void TerminalRenderer::appendGiveBack(const TerminalCapabilities& caps, const GiveBack& giveBack,
+                                      std::string& out) const {
+    caps.putWith(out, caps.changeScrollRegion, 0, giveBack.rows - 1);
+    if (caps.exitAttributes != nullptr) {
+        caps.put(out, caps.exitAttributes);
     } else {
-        Caps::put(out, caps_.originalPair);
+        caps.put(out, caps.originalPair);
     }
-    if (giveBack.autowrapOn) Caps::put(out, caps_.autowrapOn);
-    if (giveBack.insertModeOff) Caps::put(out, caps_.exitInsertMode);
+    if (giveBack.autowrapOn) caps.put(out, caps.autowrapOn);
+    if (giveBack.insertModeOff) caps.put(out, caps.exitInsertMode);
     const int firstDefaultRow = giveBack.firstDefaultRow;
     bool cursorPlaced = false;
     if (firstDefaultRow > 0 && firstDefaultRow <= giveBack.rows) {
-        if (caps_.clearToScreenEnd != nullptr) {
-            Caps::putWith(out, caps_.cursorAddress, firstDefaultRow - 1, 0);
-            Caps::put(out, caps_.clearToScreenEnd);
+        if (caps.clearToScreenEnd != nullptr) {
+            caps.putWith(out, caps.cursorAddress, firstDefaultRow - 1, 0);
+            caps.put(out, caps.clearToScreenEnd);
             cursorPlaced = giveBack.cursorRow == firstDefaultRow && giveBack.cursorColumn == 1;
-        } else if (caps_.clearToLineEnd != nullptr) {
+        } else if (caps.clearToLineEnd != nullptr) {
             for (int row = firstDefaultRow; row <= giveBack.rows; ++row) {
-                Caps::putWith(out, caps_.cursorAddress, row - 1, 0);
-                Caps::put(out, caps_.clearToLineEnd);
+                caps.putWith(out, caps.cursorAddress, row - 1, 0);
+                caps.put(out, caps.clearToLineEnd);
             }
         }
     }
     if (!cursorPlaced) {
-        Caps::putWith(out, caps_.cursorAddress, giveBack.cursorRow - 1, giveBack.cursorColumn - 1);
+        caps.putWith(out, caps.cursorAddress, giveBack.cursorRow - 1, giveBack.cursorColumn - 1);
     }
-    if (giveBack.showCursor) Caps::put(out, cursorShowing());
+    if (giveBack.showCursor) caps.put(out, cursorShowing());
 }
 
 bool TerminalRenderer::isBottomRightCell(int row, int column) const {
@@ -186,15 +185,15 @@ bool TerminalRenderer::waitsAtRightMargin() const {
 void TerminalRenderer::redrawAll(const TextScreen& screen, std::string& out) {
     leaveInsertMode(out);
     if (!screen.cursorVisible() && hidesCursor()) {
-        Caps::put(out, caps_.cursorInvisible);
+        caps_.put(out, caps_.cursorInvisible);
         cursorShown_ = false;
     }
     out += attributes_;
     if (turnsAutowrapOff()) {
-        Caps::put(out, caps_.autowrapOff);
+        caps_.put(out, caps_.autowrapOff);
         autowrapTurnedOff_ = true;
     }
-    Caps::putWith(out, caps_.changeScrollRegion, 0, TextScreen::windowBottom - 1);
+    caps_.putWith(out, caps_.changeScrollRegion, 0, TextScreen::windowBottom - 1);
     motion_.forget();
     // Where the cleared cells take the terminal's default background instead
     // of ours, they still count as undrawn and get painted blank.
@@ -203,7 +202,7 @@ void TerminalRenderer::redrawAll(const TextScreen& screen, std::string& out) {
         row.fill(caps_.clearScreen != nullptr ? cleared : TerminalCopy::Cell{});
     }
     if (caps_.clearScreen != nullptr) {
-        Caps::put(out, caps_.clearScreen);
+        caps_.put(out, caps_.clearScreen);
         motion_.placeAt(1, 1);
     }
     fullRedrawNeeded_ = false;
@@ -239,7 +238,7 @@ std::string TerminalRenderer::scrollSequence(int count) const {
     std::string repeated;
     for (int i = 0; i < count; ++i) {
         if (caps_.scrollForward != nullptr) {
-            Caps::put(repeated, caps_.scrollForward);
+            caps_.put(repeated, caps_.scrollForward);
         } else {
             repeated += '\n';
         }
@@ -247,7 +246,7 @@ std::string TerminalRenderer::scrollSequence(int count) const {
     Cheapest<std::string> ways;
     if (count > 1 && caps_.scrollForwardBy != nullptr) {
         std::string counted;
-        Caps::putWith(counted, caps_.scrollForwardBy, count);
+        caps_.putWith(counted, caps_.scrollForwardBy, count);
         const std::size_t cost = motion_.wireCost(counted);
         ways.consider(std::move(counted), cost);
     }
@@ -321,10 +320,10 @@ void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {
         motion_.moveTo(row, column, out);
     }
     if (visible && !cursorShown_) {
-        Caps::put(out, cursorShowing());
+        caps_.put(out, cursorShowing());
         cursorShown_ = true;
     } else if (!visible && cursorShown_ && hidesCursor()) {
-        Caps::put(out, caps_.cursorInvisible);
+        caps_.put(out, caps_.cursorInvisible);
         cursorShown_ = false;
     }
 }
@@ -339,9 +338,8 @@ void TerminalRenderer::buildEmergencyRestore() {
     giveBack.autowrapOn = turnsAutowrapOff();
     giveBack.insertModeOff = usesInsertMode();
     giveBack.showCursor = true;
-    const TerminalCapabilities::BuildingAhead ahead;
     emergencyRestore_.clear();
-    appendGiveBack(giveBack, emergencyRestore_);
+    appendGiveBack(caps_.builtAhead(), giveBack, emergencyRestore_);
 }
 
 }  // namespace tmorph

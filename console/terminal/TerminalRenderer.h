@@ -81,7 +81,9 @@ private:
     bool usesInsertMode() const;
     const char* cursorShowing() const;
     static int firstRowLeftBlank(const TextScreen& screen);
-    void appendGiveBack(const GiveBack& giveBack, std::string& out) const;
+    // Sent with the given capabilities: these, or these built ahead.
+    void appendGiveBack(const TerminalCapabilities& caps, const GiveBack& giveBack,
+                        std::string& out) const;
 
     int drawnRows() const {
         return copy_.rows >= TextScreen::height ? TextScreen::height : minimumRows;
