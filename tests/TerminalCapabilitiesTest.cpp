@@ -182,7 +182,9 @@ TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) 
         caps->putWith(out, caps->setBackground, 0);
         EXPECT_EQ(out, "\x1b[24;1H\x1b[1;24r\x1b[40m") << type;
         EXPECT_EQ(caps->colors, 8);
-        EXPECT_TRUE(caps->backColorErase && caps->autoRightMargin && caps->eatNewlineGlitch);
+        EXPECT_TRUE(caps->autoRightMargin && caps->eatNewlineGlitch) << type;
+        // Not every such terminal erases in the current colours.
+        EXPECT_FALSE(caps->backColorErase) << type;
     }
 }
 
@@ -218,7 +220,7 @@ TEST_P(Refused, TypeIsTurnedAwayWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, Refused,
-    ::testing::Values(RefusedCase{"Empty", "", "TERM is not set"},
+    ::testing::Values(RefusedCase{"Empty", "", "TERM is set but empty"},
                       RefusedCase{"Dumb", "dumb", "TERM=dumb lacks cup and csr"},
                       RefusedCase{"NoScrollRegion", "tmorph-no-csr",
                                   "TERM=tmorph-no-csr lacks csr"}),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <termios.h>
 #include <type_traits>
@@ -15,6 +16,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "console/terminal/TerminfoEntryFile.h"
 
 namespace tmorph {
 
@@ -25,10 +28,12 @@ using Member = std::variant<const char * Caps::*, bool Caps::*, int Caps::*>;
 
 // Every capability the program uses: its terminfo name, where it goes, and
 // its value in the built-in description, which stands in for a terminal type
-// the database lacks. That description is the common ground of the
-// terminals that speak the xterm control sequences: 8 colours, back-colour
-// erase, automatic margins with the newline glitch, no padding. For a flag
-// a value means set; for a number it is the number.
+// the database lacks. That description claims only the common ground of the
+// terminals that speak the xterm control sequences: 8 colours, automatic
+// margins with the newline glitch, insert mode, no padding. What some of
+// them lack it leaves out: back-colour erase (some erase in their default
+// colours whatever the current ones) and the counted scroll. For a flag a
+// value means set; for a number it is the number.
 struct Capability {
     const char* name;
     Member member;
@@ -49,7 +54,7 @@ constexpr Capability capabilities[] = {
     {"ed", &Caps::clearToScreenEnd, "\033[J"},
     {"el", &Caps::clearToLineEnd, "\033[K"},
     {"ind", &Caps::scrollForward, "\n"},
-    {"indn", &Caps::scrollForwardBy, "\033[%p1%dS"},
+    {"indn", &Caps::scrollForwardBy, nullptr},
     {"ri", &Caps::scrollReverse, "\033M"},
     {"cr", &Caps::carriageReturn, "\r"},
     {"cud1", &Caps::cursorDown, "\n"},
@@ -67,7 +72,7 @@ constexpr Capability capabilities[] = {
     {"rmam", &Caps::autowrapOff, "\033[?7l"},
     {"smam", &Caps::autowrapOn, "\033[?7h"},
     {"pad", &Caps::padCharacter, nullptr},
-    {"bce", &Caps::backColorErase, "yes"},
+    {"bce", &Caps::backColorErase, nullptr},
     {"am", &Caps::autoRightMargin, "yes"},
     {"xenl", &Caps::eatNewlineGlitch, "yes"},
     {"mir", &Caps::movesInInsertMode, "yes"},
@@ -124,7 +129,14 @@ void readCapabilities(Caps& caps, Source source) {
     }
 }
 
-enum class Lookup { found, noEntry, unnamable, generic, hardcopy };
+// How the type's entry was looked up; where it was turned down, why, and the
+// entry's file where that is part of the reason.
+struct Lookup {
+    enum Result { found, noEntry, unnamable, generic, hardcopy, unreadable, damaged, refused };
+    Result result = found;
+    std::string path;
+    int error = 0;
+};
 
 // Whether the text could name an entry at all: printable, without blanks or
 // the characters that terminfo sources and directories give a meaning to.
@@ -135,44 +147,20 @@ bool canNameAType(const std::string& type) {
     });
 }
 
-// Where terminfo keeps its entries when no variable says otherwise.
-constexpr const char* systemDirectories[] = {"/etc/terminfo", "/lib/terminfo",
-                                             "/usr/share/terminfo", "/usr/lib/terminfo",
-                                             "/usr/local/share/terminfo"};
-
-std::vector<std::string> databaseDirectories() {
-    std::vector<std::string> directories;
-    if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') {
-        directories.emplace_back(own);
+// Why setupterm found no entry for a type that can name one: the database
+// lacks it, or its file cannot be opened or read, is damaged, or names a
+// generic type (gn, such as "unknown"), which setupterm reports alike.
+Lookup whyNotFound(const std::string& type) {
+    const std::optional<TerminfoEntryFile> entry = TerminfoEntryFile::find(type);
+    if (!entry) return Lookup{Lookup::noEntry, {}, 0};
+    Lookup lookup{Lookup::refused, entry->path(), 0};
+    switch (entry->read(lookup.error)) {
+        case TerminfoEntryFile::Content::unreadable: lookup.result = Lookup::unreadable; break;
+        case TerminfoEntryFile::Content::damaged: lookup.result = Lookup::damaged; break;
+        case TerminfoEntryFile::Content::generic: lookup.result = Lookup::generic; break;
+        case TerminfoEntryFile::Content::sound: break;
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        directories.push_back(std::string(home) + "/.terminfo");
-    }
-    if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr) {
-        const std::string all = list;
-        for (std::size_t start = 0; start <= all.size();) {
-            const std::size_t end = std::min(all.find(':', start), all.size());
-            if (end > start) directories.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    directories.insert(directories.end(), std::begin(systemDirectories),
-                       std::end(systemDirectories));
-    return directories;
-}
-
-// Whether the database holds an entry of that name, under its first letter
-// or that letter's code in hexadecimal, as terminfo files them.
-bool databaseHolds(const std::string& type) {
-    if (type.find('/') != std::string::npos || type.front() == '.') return false;
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(type.front()));
-    for (const std::string& directory : databaseDirectories()) {
-        for (const std::string& letter : {std::string(1, type.front()), std::string(hex)}) {
-            if (access((directory + "/" + letter + "/" + type).c_str(), R_OK) == 0) return true;
-        }
-    }
-    return false;
+    return lookup;
 }
 
 // Each terminal type's entry is read once and kept for the life of the
@@ -182,20 +170,39 @@ Lookup selectTerminal(const std::string& type, int fd) {
     for (const auto& [loadedName, terminal] : loaded) {
         if (loadedName == type) {
             set_curterm(terminal);
-            return Lookup::found;
+            return Lookup{};
         }
     }
     int status = 0;
     if (setupterm(type.c_str(), fd, &status) == OK) {
         loaded.emplace_back(type, cur_term);
-        return Lookup::found;
+        return Lookup{};
     }
     // 1: an entry for a hardcopy terminal, which setupterm will not work
-    // with; 0: no entry for the type, or a generic one (gn, such as
-    // "unknown"), which setupterm reports alike; -1: no database at all.
-    if (status == 1) return Lookup::hardcopy;
-    if (!canNameAType(type)) return Lookup::unnamable;
-    return databaseHolds(type) ? Lookup::generic : Lookup::noEntry;
+    // with; 0: no entry that setupterm could use; -1: no database at all.
+    if (status == 1) return Lookup{Lookup::hardcopy, {}, 0};
+    if (!canNameAType(type)) return Lookup{Lookup::unnamable, {}, 0};
+    return whyNotFound(type);
+}
+
+// What the refusal says of a type whose entry was turned down.
+std::string problemWith(const Lookup& lookup, const std::string& type) {
+    const std::string term = "TERM=" + type;
+    switch (lookup.result) {
+        case Lookup::unnamable: return "no terminfo entry for " + term;
+        case Lookup::generic: return term + " names no particular terminal";
+        case Lookup::hardcopy: return term + " is a hardcopy terminal";
+        case Lookup::unreadable:
+            return "cannot read the terminfo entry for " + term + ": " +
+                   std::strerror(lookup.error) + " (" + lookup.path + ")";
+        case Lookup::damaged:
+            return "the terminfo entry for " + term + " is damaged (" + lookup.path + ")";
+        case Lookup::refused:
+            return "the terminfo entry for " + term + " could not be loaded (" + lookup.path + ")";
+        case Lookup::found:
+        case Lookup::noEntry: break;
+    }
+    return {};
 }
 
 int bitsPerSecond(speed_t speed) {
@@ -281,30 +288,26 @@ void TerminalCapabilities::expand(std::string& out, const char* capability) cons
 std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::string& problem,
                                                                const char* type) {
     const char* term = type != nullptr ? type : std::getenv("TERM");
-    if (term == nullptr || *term == '\0') {
+    if (term == nullptr) {
         problem = "TERM is not set";
         return std::nullopt;
     }
+    if (*term == '\0') {
+        problem = "TERM is set but empty";
+        return std::nullopt;
+    }
     TerminalCapabilities caps;
-    switch (selectTerminal(term, fd)) {
-        case Lookup::found:
-            readCapabilities(caps, Source::entry);
-            caps.name = termname();
-            break;
-        case Lookup::noEntry:
-            readCapabilities(caps, Source::builtIn);
-            caps.builtIn = true;
-            caps.name = term;
-            break;
-        case Lookup::unnamable:
-            problem = "no terminfo entry for TERM=" + std::string(term);
-            return std::nullopt;
-        case Lookup::generic:
-            problem = "TERM=" + std::string(term) + " names no particular terminal";
-            return std::nullopt;
-        case Lookup::hardcopy:
-            problem = "TERM=" + std::string(term) + " is a hardcopy terminal";
-            return std::nullopt;
+    const Lookup lookup = selectTerminal(term, fd);
+    if (lookup.result == Lookup::found) {
+        readCapabilities(caps, Source::entry);
+        caps.name = termname();
+    } else if (lookup.result == Lookup::noEntry) {
+        readCapabilities(caps, Source::builtIn);
+        caps.builtIn = true;
+        caps.name = term;
+    } else {
+        problem = problemWith(lookup, term);
+        return std::nullopt;
     }
     caps.outputSpeed = outputSpeedOf(fd);
 
