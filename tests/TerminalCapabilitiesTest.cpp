@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -14,6 +15,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/screen/TextScreen.h"
+#include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/TerminalRenderer.h"
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CompiledTerminfo.h"
 
@@ -32,6 +36,8 @@ constexpr const char* paddedTypes =
     "tmorph-pad-npc|no pad character, npc, use=tmorph-pad,\n"
     "tmorph-pad-tenths|a delay per line in tenths, cup=\\E[%i%p1%d;%p2%dH$<2.5*>,"
     " use=tmorph-pad,\n"
+    "tmorph-slow-cnorm|a show-cursor string padded by ten seconds, npc@, cnorm=\\E[?25h$<10000/>,"
+    " use=xterm-256color,\n"
     "tmorph-paper|a terminal that prints on paper, hc, cr=\\r, cols#80,\n"
     "tmorph-generic|a type that names no terminal in particular, gn, cr=\\r, cols#80,\n";
 
@@ -164,6 +170,43 @@ TEST_F(CapabilitiesFixture, EachDescriptionPadsForItsOwnTerminalWhicheverWasRead
         xon->putWith(out, xon->cursorAddress, 2, 3);
         EXPECT_EQ(out, unpadded) << "tmorph-pad read " << (paddedFirst ? "first" : "last");
     }
+}
+
+// Whatever gives the terminal back is held up by no delay longer than the
+// bound: a show-cursor string with ten seconds of mandatory padding goes out
+// during the show with all of it (42,666 pad characters at 38,400 bit/s),
+// but in a restore, and in the restore built ahead for a fault, with 50 ms
+// of them at most.
+TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
+    const LineAtSpeed line(B38400);
+    std::string problem;
+    const std::optional<TerminalCapabilities> caps =
+        TerminalCapabilities::load(line.fd(), problem, "tmorph-slow-cnorm");
+    ASSERT_TRUE(caps) << problem;
+    const auto padCharacters = [](const std::string& bytes) {
+        return std::count(bytes.begin(), bytes.end(), '\0');
+    };
+    const long bound = TerminalCapabilities::restoreDelayBound * 38400 / 9000;
+
+    const GlyphEncoder glyphs = GlyphEncoder::utf8();
+    TerminalRenderer renderer(*caps, glyphs);
+    renderer.setTerminalSize(25, 80);
+    TextScreen screen;
+    screen.clear();  // hides the cursor
+    std::string show;
+    renderer.present(screen, show);
+    screen.moveCursor(2, 1);
+    screen.printLine("the cursor shown again, as after a pause");
+    std::string out;
+    caps->put(out, caps->cursorNormal);
+    EXPECT_EQ(padCharacters(out), 10000 * 38400 / 9000);
+
+    std::string restore;
+    renderer.restore(screen, restore);
+    EXPECT_NE(restore.find("\x1b[?25h"), std::string::npos);
+    EXPECT_LE(padCharacters(restore), bound);
+    EXPECT_NE(renderer.emergencyRestore().find("\x1b[?25h"), std::string::npos);
+    EXPECT_LE(padCharacters(renderer.emergencyRestore()), bound);
 }
 
 TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) {

@@ -259,6 +259,9 @@ void TerminalCapabilities::setPaddingRule() {
 }
 
 void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds) const {
+    if (padding_.longestDelay >= 0) {
+        tenthsOfMilliseconds = std::min(tenthsOfMilliseconds, padding_.longestDelay);
+    }
     if (padding_.sleeps) {
         if (padding_.sleepsLeftOut) return;
         const long nanoseconds = tenthsOfMilliseconds * 100'000L;
@@ -323,8 +326,14 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
     return caps;
 }
 
+TerminalCapabilities TerminalCapabilities::forRestore() const {
+    TerminalCapabilities restore = *this;
+    restore.padding_.longestDelay = restoreDelayBound * 10;
+    return restore;
+}
+
 TerminalCapabilities TerminalCapabilities::builtAhead() const {
-    TerminalCapabilities ahead = *this;
+    TerminalCapabilities ahead = forRestore();
     ahead.padding_.sleepsLeftOut = true;
     return ahead;
 }

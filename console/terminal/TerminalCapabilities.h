@@ -23,9 +23,16 @@ public:
     void putWith(std::string& out, const char* capability, int first) const;
     void putWith(std::string& out, const char* capability, int first, int second) const;
 
-    // The same terminal for strings built ahead and sent later from where
-    // nothing may wait: delays that would be slept (npc) are left out.
+    // The same terminal for what gives it back, which nothing may hold up
+    // for long: no delay longer than restoreDelayBound, as pad characters
+    // or slept.
+    TerminalCapabilities forRestore() const;
+    // The same for strings built ahead and sent later from where nothing
+    // may wait: delays that would be slept (npc) left out, pad characters
+    // as for a restore.
     TerminalCapabilities builtAhead() const;
+
+    static constexpr int restoreDelayBound = 50;  // milliseconds
 
     const char* name = "";
     bool builtIn = false;  // the database had no entry: the built-in description
@@ -83,6 +90,7 @@ private:
         bool delaysDue = false;
         bool sleeps = false;
         bool sleepsLeftOut = false;
+        int longestDelay = -1;  // in tenths of milliseconds; -1: no bound
         char padCharacter = '\0';
         int outputSpeed = 0;
     };

@@ -106,7 +106,7 @@ void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     if (screen.finished() && setsColours() && canDraw()) {
         giveBack.firstDefaultRow = firstRowLeftBlank(screen);
     }
-    appendGiveBack(caps_, giveBack, out);
+    appendGiveBack(caps_.forRestore(), giveBack, out);
     autowrapTurnedOff_ = false;
     copy_.insertMode = false;
     cursorShown_ = true;

@@ -26,7 +26,7 @@ namespace tmorph {
 // carriage return or an absolute move may follow, and only where the entry
 // says the cursor waits there (or autowrap is off); elsewhere the cursor
 // counts as unknown.
-class TerminalRenderer : private RowShifter::CellWriter {
+class TerminalRenderer final : private RowShifter::CellWriter {
 public:
     static constexpr int minimumRows = TextScreen::windowBottom;
     static constexpr int minimumColumns = TextScreen::width;
@@ -81,7 +81,8 @@ private:
     bool usesInsertMode() const;
     const char* cursorShowing() const;
     static int firstRowLeftBlank(const TextScreen& screen);
-    // Sent with the given capabilities: these, or these built ahead.
+    // Sent with the given capabilities: these for a restore, or these built
+    // ahead.
     void appendGiveBack(const TerminalCapabilities& caps, const GiveBack& giveBack,
                         std::string& out) const;
 
