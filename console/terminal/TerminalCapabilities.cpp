@@ -165,8 +165,10 @@ Lookup whyNotFound(const std::string& type) {
 
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
+// The list outlives the static destructors too: the capabilities point into
+// its entries until the very end.
 Lookup selectTerminal(const std::string& type, int fd) {
-    static std::vector<std::pair<std::string, TERMINAL*>> loaded;
+    static auto& loaded = *new std::vector<std::pair<std::string, TERMINAL*>>;
     for (const auto& [loadedName, terminal] : loaded) {
         if (loadedName == type) {
             set_curterm(terminal);

@@ -54,8 +54,9 @@ public:
     // whole terminal, attributes reset, the cursor at the screen's cursor and
     // shown. Once the screen has finished, the blank rows below the picture
     // are left in the terminal's own colours, so that the cursor standing
-    // there shows on any background. After this the renderer redraws
-    // everything on its next present().
+    // there shows on any background. No delay in it lasts longer than
+    // TerminalCapabilities::restoreDelayBound. After this the renderer
+    // redraws everything on its next present().
     void restore(const TextScreen& screen, std::string& out);
 
     // The same without a screen to consult, built in advance for paths that
@@ -96,7 +97,6 @@ private:
     // Clears the terminal and sets it up for the picture, which is then
     // drawn whole.
     void redrawAll(const TextScreen& screen, std::string& out);
-    void presentChanges(TextScreen& screen, std::string& out);
     void scrollWindow(int count, std::string& out);
     std::string scrollSequence(int count) const;
     void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out,
