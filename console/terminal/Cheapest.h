@@ -14,14 +14,16 @@ namespace tmorph {
 template <typename Candidate>
 class Cheapest {
 public:
-    void consider(Candidate candidate, std::size_t cost) {
-        if (beatenBy(cost)) keep(std::move(candidate), cost);
+    template <typename Weighed>
+    void consider(Weighed&& candidate, std::size_t cost) {
+        if (beatenBy(cost)) keep(std::forward<Weighed>(candidate), cost);
     }
 
     bool beatenBy(std::size_t cost) const { return !best_ || cost < cost_; }
     bool tiedWith(std::size_t cost) const { return best_ && cost == cost_; }
-    void keep(Candidate candidate, std::size_t cost) {
-        best_ = std::move(candidate);
+    template <typename Weighed>
+    void keep(Weighed&& candidate, std::size_t cost) {
+        best_ = std::forward<Weighed>(candidate);
         cost_ = cost;
     }
 
