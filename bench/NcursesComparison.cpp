@@ -10,17 +10,25 @@
 // model's picture throughout, the comparison does not count and the program
 // fails.
 //
+// The flush points are the pace's: at the PC screen's 70 refreshes a second,
+// and beside them at 1,000 a second, the pace as it was before it kept to
+// the screen's refresh. For each the fewest bytes any renderer could send for
+// the same pictures (EncodingFloor) is given beside tmorph's.
+//
 // Usage: tmorph-ncurses-comparison [--own-pair] [--census] [--dump DIRECTORY]
-//                                  [--type TYPE]...
+//                                  [--type TYPE]... [--refresh-rate HZ]...
 //   --own-pair gives ncurses' cells a colour pair of their own instead of
 //   pair 0 (see NcursesPainter), the way most programs set colours up;
 //   --census adds where the bytes went, by kind of sequence;
 //   --dump writes each type's byte streams to DIRECTORY/<type>-tmorph.out
 //   and DIRECTORY/<type>-ncurses.out;
-//   --type compares on the given types only.
+//   --type compares on the given types only;
+//   --refresh-rate paces the flushes at the given rates only (70 and 1000
+//   by default).
 #include <array>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -31,6 +39,7 @@
 #include <vector>
 
 #include "bench/CapturedTerminal.h"
+#include "bench/EncodingFloor.h"
 #include "bench/NcursesPainter.h"
 #include "bench/SequenceCensus.h"
 #include "bench/ShowPhaseTracker.h"
@@ -107,12 +116,13 @@ struct SideTerminal {
 class SideBySide final : public PaceListener {
 public:
     SideBySide(TextScreen& screen, TerminalRenderer& renderer, NcursesPainter& painter,
-               std::array<SideTerminal, sideCount>& sides, bool colours)
+               std::array<SideTerminal, sideCount>& sides, bool colours, EncodingFloor& floor)
         : screen_(screen),
           renderer_(renderer),
           painter_(painter),
           sides_(sides),
-          colours_(colours) {}
+          colours_(colours),
+          floor_(floor) {}
 
     void atPacePoint() override {}
     bool pictureWaiting() override { return screen_.changed(); }
@@ -127,6 +137,7 @@ public:
         painter_.select();
         measure(phase, ncursesSide, [&] { painter_.paint(screen_); });
         painter_.giveBack();
+        floor_.add(screen_);
         measure(phase, tmorphSide, [&] {
             renderer_.present(screen_, output_);
             sides_[tmorphSide].terminal.write(output_);
@@ -198,6 +209,7 @@ private:
     NcursesPainter& painter_;
     std::array<SideTerminal, sideCount>& sides_;
     bool colours_;
+    EncodingFloor& floor_;
     ShowPhaseTracker tracker_;
     Figures figures_{};
     std::string output_;
@@ -294,15 +306,18 @@ struct Options {
     bool census = false;
     std::optional<std::string> dumpDirectory;
     std::vector<TerminalType> types;
+    std::vector<long> refreshRates;
 };
 
 struct Outcome {
     TerminalType type;
+    long refreshRate = 0;
     Figures figures{};
+    std::size_t floorBytes = 0;
     std::optional<std::string> mismatch;
 };
 
-Outcome compareOn(const TerminalType& type, const Options& options) {
+Outcome compareOn(const TerminalType& type, long refreshRate, const Options& options) {
     std::array<SideTerminal, sideCount> sides;
     std::string problem;
     const int rendererSlave = sides[tmorphSide].terminal.slave();
@@ -319,8 +334,9 @@ Outcome compareOn(const TerminalType& type, const Options& options) {
     TextScreen screen;
     DataSegment segment;
     RandomGenerator random;
-    UnpacedPace pace;
-    SideBySide sideBySide(screen, renderer, painter, sides, caps->colors > 0);
+    UnpacedPace pace(refreshRate);
+    EncodingFloor floor(glyphs);
+    SideBySide sideBySide(screen, renderer, painter, sides, caps->colors > 0, floor);
     pace.attach(sideBySide);
     Console console{screen, pace, segment, random};
     ConversionShow::runSteps(console);
@@ -331,20 +347,25 @@ Outcome compareOn(const TerminalType& type, const Options& options) {
 
     std::array<std::string, sideCount> recordings;
     for (int side = 0; side < sideCount; ++side) recordings[side] = sides[side].terminal.finish();
-    if (options.dumpDirectory) dump(*options.dumpDirectory, type.name, recordings);
+    const std::string name = type.name + "-" + std::to_string(refreshRate) + "Hz";
+    if (options.dumpDirectory) dump(*options.dumpDirectory, name, recordings);
 
-    std::printf("=== %s%s\n", type.name.c_str(), caps->colors > 0 ? "" : " (no colours)");
+    std::printf("=== %s, %ld pictures a second%s\n", type.name.c_str(), refreshRate,
+                caps->colors > 0 ? "" : " (no colours)");
     printFigures(sideBySide.figures(), type.bytesGoal);
     if (options.census) printCensus(sideBySide.figures(), recordings);
     std::printf("\n");
-    return {type, sideBySide.figures(), sideBySide.firstMismatch()};
+    return {type, refreshRate, sideBySide.figures(), floor.bytes(), sideBySide.firstMismatch()};
 }
 
 // Bytes per phase of every type side by side: tmorph's, ncurses' and the
 // ratio.
 void printSideBySide(const std::vector<Outcome>& outcomes) {
     std::printf("bytes per phase, tmorph / ncurses (ratio)\n%-12s", "phase");
-    for (const Outcome& outcome : outcomes) std::printf(" %24s", outcome.type.name.c_str());
+    for (const Outcome& outcome : outcomes) {
+        const std::string name = outcome.type.name + " " + std::to_string(outcome.refreshRate);
+        std::printf(" %24s", name.c_str());
+    }
     std::printf("\n");
     auto printRow = [&](std::string_view name, auto rowOf) {
         std::printf("%-12.*s", static_cast<int>(name.size()), name.data());
@@ -368,6 +389,30 @@ void printSideBySide(const std::vector<Outcome>& outcomes) {
     std::printf("\n");
 }
 
+// Each type's totals at each rate, with the floor, and how the first rate's
+// figures compare with the others'.
+void printRates(const std::vector<Outcome>& outcomes) {
+    std::printf("\n%-15s %6s %8s %10s %10s %7s %10s %9s %8s\n", "type", "Hz", "flushes", "tmorph B",
+                "ncurses B", "t/n", "floor B", "t/floor", "t/first");
+    for (const Outcome& outcome : outcomes) {
+        const PhaseFigures total = totalOf(outcome.figures);
+        const Outcome* first = &outcome;
+        for (const Outcome& other : outcomes) {
+            if (other.type.name == outcome.type.name) {
+                first = &other;
+                break;
+            }
+        }
+        const auto tmorphBytes = static_cast<double>(total.bytes[tmorphSide]);
+        std::printf(
+            "%-15s %6ld %8ld %10zu %10zu %7.3f %10zu %9.3f %8.3f\n", outcome.type.name.c_str(),
+            outcome.refreshRate, total.flushes, total.bytes[tmorphSide], total.bytes[ncursesSide],
+            bytesRatio(total), outcome.floorBytes,
+            ratio(tmorphBytes, static_cast<double>(outcome.floorBytes)),
+            ratio(tmorphBytes, static_cast<double>(totalOf(first->figures).bytes[tmorphSide])));
+    }
+}
+
 int compare(const Options& options) {
     // ncursesw sends UTF-8 only in a UTF-8 locale.
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
@@ -375,14 +420,20 @@ int compare(const Options& options) {
         return exitFailed;
     }
     std::vector<Outcome> outcomes;
-    for (const TerminalType& type : options.types) outcomes.push_back(compareOn(type, options));
+    for (const TerminalType& type : options.types) {
+        for (const long rate : options.refreshRates) {
+            outcomes.push_back(compareOn(type, rate, options));
+        }
+    }
     printSideBySide(outcomes);
+    printRates(outcomes);
     int status = 0;
     for (const Outcome& outcome : outcomes) {
         if (!outcome.mismatch) continue;
         std::printf(
-            "\n%s: the comparison does not count: the picture differs from the model on %s\n",
-            outcome.type.name.c_str(), outcome.mismatch->c_str());
+            "\n%s at %ld Hz: the comparison does not count: the picture differs from the model "
+            "on %s\n",
+            outcome.type.name.c_str(), outcome.refreshRate, outcome.mismatch->c_str());
         status = exitPictureDiffers;
     }
     if (status == 0) {
@@ -416,14 +467,19 @@ int main(int argc, char** argv) {
             const std::string name = argv[++i];
             const tmorph::TerminalType* known = tmorph::standardType(name);
             options.types.push_back(known != nullptr ? *known : tmorph::TerminalType{name, 1.0});
+        } else if (argument == "--refresh-rate" && i + 1 < argc) {
+            options.refreshRates.push_back(std::atol(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "usage: tmorph-ncurses-comparison [--own-pair] [--census] "
-                         "[--dump DIRECTORY] [--type TYPE]...\n");
+                         "[--dump DIRECTORY] [--type TYPE]... [--refresh-rate HZ]...\n");
             return tmorph::exitFailed;
         }
     }
     if (options.types.empty()) options.types = tmorph::standardTypes;
+    if (options.refreshRates.empty()) {
+        options.refreshRates = {tmorph::Pace::screenRefreshRate, 1000};
+    }
     try {
         return tmorph::compare(options);
     } catch (const tmorph::RunTimeError& error) {

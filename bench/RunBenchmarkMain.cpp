@@ -8,24 +8,38 @@
 // show (tmorph-stepped, no stepping) for how much of it is the program's own
 // work.
 //
-//   tmorph-run-benchmark [--program PATH] [--unpaced-runs N] [--first-byte-pairs N]
-//                        [--no-paced]
+// Beside the shipped program the same paced run measures a yardstick, by
+// default the program at 1,000 pictures a second (tmorph-kilohertz-pace), and
+// sets the two side by side; then a real terminal emulator, xterm on a
+// virtual X display (Xvfb), shows the show for each in turn, and its CPU
+// time, the program's included, is set side by side the same way (skipped
+// when xterm or Xvfb is not installed).
 //
-// --program measures another build of the shipped program (an earlier one,
-// say) in the same way.
+//   tmorph-run-benchmark [--program PATH] [--before PATH] [--no-before]
+//                        [--emulator-runs N] [--unpaced-runs N]
+//                        [--first-byte-pairs N] [--no-paced]
+//
+// --program measures another build of the shipped program in the same way,
+// --before another yardstick (an earlier build, say).
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "bench/XvfbDisplay.h"
 
 #include "testkit/ProgramPaths.h"
 #include "testkit/PseudoTerminal.h"
@@ -43,6 +57,7 @@ constexpr std::chrono::seconds unpacedLimit{60};
 constexpr std::chrono::seconds firstByteLimit{10};
 constexpr const char* counterPath = TMORPH_PACED_RUN_COUNTER_PATH;
 constexpr const char* tputPath = "/usr/bin/tput";
+constexpr const char* xtermPath = "/usr/bin/xterm";
 
 // The design: every pause iteration and ticker byte costs 150 µs, every noise
 // character 300 µs.
@@ -219,6 +234,9 @@ void printTable(const std::vector<Measurement>& measurements) {
 
 struct Options {
     std::string program = tmorph::harness::paths::shippedProgram;
+    std::string before = TMORPH_KILOHERTZ_PACE_PATH;
+    bool measureBefore = true;
+    int emulatorRuns = 1;
     int unpacedRuns = 3;
     int firstBytePairs = 21;
     bool paced = true;
@@ -234,11 +252,18 @@ Options parse(int argc, char** argv) {
             options.firstBytePairs = std::atoi(argv[++i]);
         } else if (argument == "--program" && i + 1 < argc) {
             options.program = argv[++i];
+        } else if (argument == "--before" && i + 1 < argc) {
+            options.before = argv[++i];
+        } else if (argument == "--no-before") {
+            options.measureBefore = false;
+        } else if (argument == "--emulator-runs" && i + 1 < argc) {
+            options.emulatorRuns = std::atoi(argv[++i]);
         } else if (argument == "--no-paced") {
             options.paced = false;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--program PATH] [--unpaced-runs N] [--first-byte-pairs N] "
+                         "usage: %s [--program PATH] [--before PATH] [--no-before] "
+                         "[--emulator-runs N] [--unpaced-runs N] [--first-byte-pairs N] "
                          "[--no-paced]\n",
                          argv[0]);
             std::exit(2);
@@ -247,15 +272,116 @@ Options parse(int argc, char** argv) {
     return options;
 }
 
-void runPaced(const Options& options, std::vector<Measurement>& measurements) {
+struct PacedRun {
+    Measurement measurement;
+    Counts counts;
+};
+
+PacedRun runPaced(const std::string& program, const std::string& name) {
     const tmorph::harness::TemporaryDirectory directory;
     const std::string countsFile = directory.file("counts").string();
-    ProgramLaunch launch = ProgramLaunch::of(options.program);
+    ProgramLaunch launch = ProgramLaunch::of(program);
     launch.extraEnvironment = {std::string("LD_PRELOAD=") + counterPath,
                                "TMORPH_BENCH_COUNTS=" + countsFile};
-    const Measurement paced = measure("tmorph (real pace)", launch, pacedLimit);
-    printPacedRun(paced, readCounts(countsFile));
-    measurements.push_back(paced);
+    PacedRun run{measure(name, launch, pacedLimit), {}};
+    run.counts = readCounts(countsFile);
+    std::printf("%s: %s\n", name.c_str(), program.c_str());
+    printPacedRun(run.measurement, run.counts);
+    std::printf("\n");
+    return run;
+}
+
+double cpuShare(const Measurement& m) {
+    return m.wallSeconds > 0 ? 100.0 * m.cpuSeconds / m.wallSeconds : 0;
+}
+
+double ratioOf(double after, double before) { return before > 0 ? after / before : 0; }
+
+void printPacedSideBySide(const PacedRun& after, const PacedRun& before) {
+    std::printf("paced runs side by side (after = %s, before = %s)\n",
+                after.measurement.name.c_str(), before.measurement.name.c_str());
+    std::printf("  %-22s %12s %12s %10s\n", "", "after", "before", "ratio");
+    auto row = [](const char* what, double a, double b, const char* format) {
+        std::printf("  %-22s ", what);
+        std::printf(format, a);
+        std::printf(" ");
+        std::printf(format, b);
+        std::printf(" %10.3f\n", ratioOf(a, b));
+    };
+    const Measurement& a = after.measurement;
+    const Measurement& b = before.measurement;
+    row("wall s", a.wallSeconds, b.wallSeconds, "%12.3f");
+    row("CPU s", a.cpuSeconds, b.cpuSeconds, "%12.3f");
+    row("CPU % of wall", cpuShare(a), cpuShare(b), "%12.3f");
+    row("sleeps", static_cast<double>(after.counts.sleeps),
+        static_cast<double>(before.counts.sleeps), "%12.0f");
+    row("voluntary switches", static_cast<double>(a.voluntarySwitches),
+        static_cast<double>(b.voluntarySwitches), "%12.0f");
+    row("writes", static_cast<double>(after.counts.writes),
+        static_cast<double>(before.counts.writes), "%12.0f");
+    row("bytes (xterm-256color)", static_cast<double>(a.terminalBytes),
+        static_cast<double>(b.terminalBytes), "%12.0f");
+}
+
+// xterm showing the program on the virtual display until the show ends;
+// the CPU time of xterm and of the program it ran, which it waits for.
+Measurement measureInXterm(const std::string& name, const std::string& program,
+                           const tmorph::bench::XvfbDisplay& display) {
+    const auto started = Clock::now();
+    const pid_t xterm = fork();
+    if (xterm < 0) throw std::runtime_error("fork failed");
+    if (xterm == 0) {
+        setenv("DISPLAY", display.name().c_str(), 1);
+        setenv("LANG", "C.UTF-8", 1);
+        execl(xtermPath, xtermPath, "-geometry", "80x25", "-u8", "-e", program.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(xterm, &status, 0, &usage) < 0) {
+        if (errno != EINTR) throw std::runtime_error("wait4 failed");
+    }
+    Measurement m;
+    m.name = name;
+    m.wallSeconds = secondsSince(started);
+    m.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    m.peakResidentKiB = usage.ru_maxrss;
+    m.voluntarySwitches = usage.ru_nvcsw;
+    m.ending = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                 : "ended by a signal";
+    return m;
+}
+
+// Runs after and before in turn, so that both see the same machine.
+void runEmulator(const Options& options) {
+    if (access(xtermPath, X_OK) != 0 || access(tmorph::bench::XvfbDisplay::serverPath, X_OK) != 0) {
+        std::printf("\nterminal emulator: skipped (needs %s and %s)\n", xtermPath,
+                    tmorph::bench::XvfbDisplay::serverPath);
+        return;
+    }
+    const tmorph::bench::XvfbDisplay display;
+    std::vector<Measurement> runs;
+    double afterCpu = 0;
+    double beforeCpu = 0;
+    for (int run = 1; run <= options.emulatorRuns; ++run) {
+        const Measurement after =
+            measureInXterm("xterm + tmorph #" + std::to_string(run), options.program, display);
+        afterCpu += after.cpuSeconds;
+        runs.push_back(after);
+        if (!options.measureBefore) continue;
+        const Measurement before =
+            measureInXterm("xterm + before #" + std::to_string(run), options.before, display);
+        beforeCpu += before.cpuSeconds;
+        runs.push_back(before);
+    }
+    std::printf("\nterminal emulator (xterm on Xvfb %s, its CPU with the program's)\n",
+                display.name().c_str());
+    printTable(runs);
+    if (options.measureBefore) {
+        std::printf("emulator CPU, after / before: %.3f s / %.3f s = %.3f\n", afterCpu, beforeCpu,
+                    ratioOf(afterCpu, beforeCpu));
+    }
 }
 
 }  // namespace
@@ -264,7 +390,16 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     std::vector<Measurement> measurements;
     try {
-        if (options.paced) runPaced(options, measurements);
+        if (options.paced) {
+            const PacedRun after = runPaced(options.program, "tmorph (real pace)");
+            measurements.push_back(after.measurement);
+            if (options.measureBefore) {
+                const PacedRun before = runPaced(options.before, "before (real pace)");
+                measurements.push_back(before.measurement);
+                printPacedSideBySide(after, before);
+            }
+        }
+        if (options.emulatorRuns > 0) runEmulator(options);
         if (options.firstBytePairs > 0) printFirstBytes(options.program, options.firstBytePairs);
         for (int run = 1; run <= options.unpacedRuns; ++run) {
             measurements.push_back(

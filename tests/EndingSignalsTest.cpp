@@ -1,19 +1,25 @@
 // Signals that end the show in its middle: every signal whose default action
 // ends the program, the faults included, which would otherwise leave a
 // hidden cursor and a scroll region behind. Each ends the program by the
-// same signal, after giving the terminal back, also while the terminal takes
-// no output. A signal that the parent ignored stays ignored.
+// same signal, after giving the terminal back whole, with the cursor on a
+// line of its own below the picture. While the terminal takes no output the
+// modes come back at once and the rest as soon as it takes it; a second
+// signal ends the program at once. A signal that the parent ignored stays
+// ignored, unless it is a fault.
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
 
+#include "testkit/GivenBackChecks.h"
 #include "testkit/ProcessProbe.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ReferenceShow.h"
@@ -21,17 +27,14 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
+#include "testkit/TerminalWriteProbe.h"
 
 namespace tmorph::harness {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
-// At this pause the show's cursor stands after "Processor type :".
+// At this pause the show's cursor stands after "Processor type :" on row 24.
 constexpr int processorTypePause = 9;
-// Where the given-back cursor stands: at the show's cursor, or, after a
-// fault, where a restore written without consulting anything puts it.
-constexpr int showCursorRow = 24, showCursorColumn = 17;
-constexpr int lastRow = 25, firstColumn = 1;
 
 // A fault would leave a core file behind.
 ProgramLaunch withoutCoreFiles(const std::string& before = "") {
@@ -41,7 +44,6 @@ ProgramLaunch withoutCoreFiles(const std::string& before = "") {
 struct EndingSignal {
     const char* name;
     int signal;
-    bool fault;
 
     friend std::ostream& operator<<(std::ostream& out, const EndingSignal& ending) {
         return out << ending.name;
@@ -72,32 +74,75 @@ TEST_P(EndingSignals, AtAPauseEndTheProgramBySignalWithTheTerminalGivenBack) {
     const ScreenPicture& atThePause = ReferenceShow::standard().atPause(processorTypePause);
     EXPECT_TRUE(showsPause(processorTypePause, withTheCursorOf(picture, atThePause)))
         << "the cells changed on the way out";
-    EXPECT_TRUE(picture.cursorVisible) << picture;
-    EXPECT_EQ(picture.cursorRow, ending.fault ? lastRow : showCursorRow) << picture;
-    EXPECT_EQ(picture.cursorColumn, ending.fault ? firstColumn : showCursorColumn) << picture;
+    EXPECT_TRUE(cursorOnAFreshLine(picture));
     EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
     EXPECT_EQ(peer.modes().c_lflag & NOFLSH, 0u) << "the break keys no longer flush the input";
-    EXPECT_TRUE(scrollsTheWholeScreen(session, peer));
+    EXPECT_TRUE(givenBackWhole(session, peer));
 }
 
 std::string nameOf(const ::testing::TestParamInfo<EndingSignal>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, EndingSignals,
-    ::testing::Values(EndingSignal{"TERM", SIGTERM, false}, EndingSignal{"HUP", SIGHUP, false},
-                      EndingSignal{"USR1", SIGUSR1, false}, EndingSignal{"USR2", SIGUSR2, false},
-                      EndingSignal{"ALRM", SIGALRM, false},
-                      EndingSignal{"VTALRM", SIGVTALRM, false},
-                      EndingSignal{"PROF", SIGPROF, false}, EndingSignal{"XCPU", SIGXCPU, false},
-                      EndingSignal{"IO", SIGIO, false}, EndingSignal{"PWR", SIGPWR, false},
-                      EndingSignal{"STKFLT", SIGSTKFLT, false},
-                      EndingSignal{"RTMIN", SIGRTMIN, false},
-                      EndingSignal{"RTMIN_PLUS_5", SIGRTMIN + 5, false},
-                      EndingSignal{"RTMAX", SIGRTMAX, false}, EndingSignal{"SEGV", SIGSEGV, true},
-                      EndingSignal{"ABRT", SIGABRT, true}, EndingSignal{"BUS", SIGBUS, true},
-                      EndingSignal{"FPE", SIGFPE, true}, EndingSignal{"ILL", SIGILL, true},
-                      EndingSignal{"TRAP", SIGTRAP, true}, EndingSignal{"SYS", SIGSYS, true}),
+    ::testing::Values(EndingSignal{"TERM", SIGTERM}, EndingSignal{"HUP", SIGHUP},
+                      EndingSignal{"USR1", SIGUSR1}, EndingSignal{"USR2", SIGUSR2},
+                      EndingSignal{"ALRM", SIGALRM}, EndingSignal{"VTALRM", SIGVTALRM},
+                      EndingSignal{"PROF", SIGPROF}, EndingSignal{"XCPU", SIGXCPU},
+                      EndingSignal{"IO", SIGIO}, EndingSignal{"PWR", SIGPWR},
+                      EndingSignal{"STKFLT", SIGSTKFLT}, EndingSignal{"RTMIN", SIGRTMIN},
+                      EndingSignal{"RTMIN_PLUS_5", SIGRTMIN + 5}, EndingSignal{"RTMAX", SIGRTMAX},
+                      EndingSignal{"SEGV", SIGSEGV}, EndingSignal{"ABRT", SIGABRT},
+                      EndingSignal{"BUS", SIGBUS}, EndingSignal{"FPE", SIGFPE},
+                      EndingSignal{"ILL", SIGILL}, EndingSignal{"TRAP", SIGTRAP},
+                      EndingSignal{"SYS", SIGSYS}),
     nameOf);
+
+// A fault that the parent ignored or blocked still ends the program (a real
+// crash cannot be ignored), so the program catches it all the same and gives
+// the terminal back on the way.
+struct InheritedFault {
+    const char* name;
+    int signal;
+    bool ignored;
+    bool blocked;
+
+    friend std::ostream& operator<<(std::ostream& out, const InheritedFault& c) {
+        return out << c.name;
+    }
+};
+
+class FaultsLeftByTheParent : public ::testing::TestWithParam<InheritedFault> {};
+
+TEST_P(FaultsLeftByTheParent, EndTheProgramWithTheTerminalGivenBack) {
+    const InheritedFault& fault = GetParam();
+    const std::string number = std::to_string(fault.signal);
+    ProgramLaunch launch = withoutCoreFiles(fault.ignored ? "trap '' " + number + "; " : "");
+    if (fault.blocked) {
+        // A shell cannot block a signal; the preloaded shim does, before main.
+        launch.extraEnvironment = {std::string("LD_PRELOAD=") + paths::modeChangeShim,
+                                   "TMORPH_SHIM_BLOCK=" + number,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
+    ShowSession session(launch, standardSize);
+    stepToPause(session, processorTypePause);
+    const TerminalPeer peer(session.terminal().pid());
+
+    session.terminal().sendSignal(fault.signal);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(fault.signal));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+    EXPECT_TRUE(givenBackWhole(session, peer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeftByTheParent,
+                         ::testing::Values(InheritedFault{"SegvIgnored", SIGSEGV, true, false},
+                                           InheritedFault{"SegvBlocked", SIGSEGV, false, true},
+                                           InheritedFault{"AbrtIgnoredAndBlocked", SIGABRT, true,
+                                                          true},
+                                           InheritedFault{"BusBlocked", SIGBUS, false, true},
+                                           InheritedFault{"TrapIgnored", SIGTRAP, true, false}),
+                         [](const ::testing::TestParamInfo<InheritedFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A terminal whose cursor-normal string is longer than any fixed buffer
 // would hold: the restore that a fault writes carries all of it.
@@ -124,56 +169,128 @@ TEST(FaultOnALongRestore, ShowsTheCursorAgain) {
     EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().picture();
 }
 
-// Ctrl-S stops the terminal's output: the show's next write waits, and a
-// signal must end the program all the same, with the echo back, however
-// little of the restore the stopped terminal takes.
-struct BlockedEnding {
+// Ctrl-S stops the terminal's output: the show's next write waits. A signal
+// that ends the program gives the modes back at once, and the rest of the
+// terminal (cursor, insert mode, scroll region, attributes, autowrap) once
+// the output flows again (Ctrl-Q), and only then ends the program by the
+// signal. A second signal, or a hang-up, ends it at once, the modes back.
+enum class ThenComes { ctrlQ, secondSignal };
+
+struct HeldEnding {
     const char* name;
     int signal;
     bool inTheMiddleOfAWrite;  // or at a pause, with nothing being written
+    ThenComes then;
+    int second;  // the second signal, and what the program dies of
 
-    friend std::ostream& operator<<(std::ostream& out, const BlockedEnding& ending) {
+    friend std::ostream& operator<<(std::ostream& out, const HeldEnding& ending) {
         return out << ending.name;
     }
 };
 
-class EndingWithTheOutputBlocked : public ::testing::TestWithParam<BlockedEnding> {};
+class EndingWhileTheOutputIsHeld : public ::testing::TestWithParam<HeldEnding> {};
 
 constexpr const char* ctrlS = "\x13";
+constexpr const char* ctrlQ = "\x11";
 // Well beyond what ending takes; with the output waiting for Ctrl-Q, a
 // program that waits with it never ends.
 constexpr PseudoTerminal::Timeout endingLimit = std::chrono::seconds(1);
 
-TEST_P(EndingWithTheOutputBlocked, EndsTheProgramWithoutWaitingForTheOutput) {
-    const BlockedEnding& ending = GetParam();
+// The line after Ctrl-S is queued only once Ctrl-S has been taken in.
+void holdTheOutput(ShowSession& session, const TerminalPeer& peer) {
+    session.terminal().sendKeys(std::string(ctrlS) + "x\r");
+    ASSERT_TRUE(peer.awaitQueuedInput(2)) << "the keys never reached the terminal";
+}
+
+TEST_P(EndingWhileTheOutputIsHeld, GivesTheModesBackAtOnceAndTheRestWhenTheOutputFlows) {
+    const HeldEnding& ending = GetParam();
     ShowSession session(withoutCoreFiles(), standardSize);
     stepToPause(session, processorTypePause);
     const pid_t program = session.terminal().pid();
     const TerminalPeer peer(program);
-
-    // The line after Ctrl-S is queued only once Ctrl-S has been taken in.
-    session.terminal().sendKeys(std::string(ctrlS) + "x\r");
-    ASSERT_TRUE(peer.awaitQueuedInput(2)) << "the keys never reached the terminal";
+    holdTheOutput(session, peer);
     if (ending.inTheMiddleOfAWrite) {
         session.resume();
-        ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(program).blockedInWrite(1); }))
+        ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
             << "the show never waited on its output";
     }
 
     session.terminal().sendSignal(ending.signal);
-    const WaitStatus status = session.waitForExit(endingLimit);
-    EXPECT_EQ(status, WaitStatus::killedBy(ending.signal));
+    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
+        << "echo did not come back while the output was held";
+    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
+        << "the program did not wait for the terminal to take the rest";
+
+    if (ending.then == ThenComes::secondSignal) {
+        session.terminal().sendSignal(ending.second);
+        EXPECT_EQ(session.waitForExit(endingLimit), WaitStatus::killedBy(ending.second));
+        EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+        return;
+    }
+    session.terminal().sendKeys(ctrlQ);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(ending.signal));
+    session.refresh();
+    EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
     EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+    EXPECT_TRUE(givenBackWhole(session, peer));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingWithTheOutputBlocked,
-                         ::testing::Values(BlockedEnding{"TermInAWrite", SIGTERM, true},
-                                           BlockedEnding{"HupInAWrite", SIGHUP, true},
-                                           BlockedEnding{"Usr1InAWrite", SIGUSR1, true},
-                                           BlockedEnding{"TermAtAPause", SIGTERM, false}),
-                         [](const ::testing::TestParamInfo<BlockedEnding>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingWhileTheOutputIsHeld,
+    ::testing::Values(
+        HeldEnding{"TermInAWriteThenCtrlQ", SIGTERM, true, ThenComes::ctrlQ, 0},
+        HeldEnding{"HupInAWriteThenCtrlQ", SIGHUP, true, ThenComes::ctrlQ, 0},
+        HeldEnding{"Usr1InAWriteThenCtrlQ", SIGUSR1, true, ThenComes::ctrlQ, 0},
+        HeldEnding{"TermAtAPauseThenCtrlQ", SIGTERM, false, ThenComes::ctrlQ, 0},
+        HeldEnding{"SegvAtAPauseThenCtrlQ", SIGSEGV, false, ThenComes::ctrlQ, 0},
+        HeldEnding{"AbrtInAWriteThenCtrlQ", SIGABRT, true, ThenComes::ctrlQ, 0},
+        HeldEnding{"TermInAWriteThenTerm", SIGTERM, true, ThenComes::secondSignal, SIGTERM},
+        HeldEnding{"TermAtAPauseThenHup", SIGTERM, false, ThenComes::secondSignal, SIGHUP},
+        HeldEnding{"TermInAWriteThenKill", SIGTERM, true, ThenComes::secondSignal, SIGKILL},
+        HeldEnding{"SegvAtAPauseThenTerm", SIGSEGV, false, ThenComes::secondSignal, SIGTERM}),
+    [](const ::testing::TestParamInfo<HeldEnding>& info) { return std::string(info.param.name); });
+
+// A reader far behind (here: the terminal's buffer filled to the brim, with
+// bytes that show nothing) takes the restore only as it catches up; the
+// restore must arrive whole all the same.
+//
+// The kernel moves what was written on towards the reader a moment later,
+// which makes room again: the filling goes on until the terminal has
+// stayed full for a while. (Should it make room later still, the program's
+// restore may go out at once, and the test proves less, but never fails.)
+void fillTheTerminal(const std::string& device) {
+    const int filler = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string nothing(4096, '\0');
+    constexpr int settleMilliseconds = 200;
+    for (;;) {
+        while (write(filler, nothing.data(), nothing.size()) > 0) {}
+        pollfd room{filler, POLLOUT, 0};
+        if (poll(&room, 1, settleMilliseconds) != 1) break;
+    }
+    close(filler);
+}
+
+TEST(EndingWithAReaderBehind, GivesTheTerminalBackWholeOnceTheReaderCatchesUp) {
+    ShowSession session(withoutCoreFiles(), standardSize);
+    stepToPause(session, processorTypePause);
+    const pid_t program = session.terminal().pid();
+    const TerminalPeer peer(program);
+    fillTheTerminal(session.terminal().deviceName());
+
+    session.terminal().sendSignal(SIGTERM);
+    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
+        << "echo did not come back while the terminal took nothing";
+    EXPECT_TRUE(ProcessProbe::await([&] {
+        const char state = ProcessProbe(program).state();
+        return state == 'Z' || blockedWritingToItsTerminal(program);
+    }));
+
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(SIGTERM));
+    session.refresh();
+    EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
+    EXPECT_TRUE(givenBackWhole(session, peer));
+}
 
 // Signals that leave the show alone: those the parent ignored (as nohup
 // does), and the file size signal, which the show ignores itself so that a

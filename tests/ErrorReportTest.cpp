@@ -2,12 +2,11 @@
 // a show that fails on purpose (testkit/stepped/FailingShowMain.cpp).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "testkit/ProcessProbe.h"
 #include "testkit/ProgramLaunch.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/RedirectedRun.h"
@@ -44,24 +43,19 @@ void expectReportOnScreen(const ScreenPicture& picture, bool withPrompt) {
     EXPECT_EQ(trimmed(picture.rowText(5)), withPrompt ? prompt : "") << picture;
 }
 
-// The program waits for its key once it sleeps in read() on standard input
-// (system call 0, descriptor 0): only then has it discarded what was typed
-// before, so that a key typed now is the one it reads. The program is the
-// only child of the shell that runs it.
-bool awaitReadingAKey(pid_t shell) {
-    const std::string task = std::to_string(shell);
-    const auto deadline = std::chrono::steady_clock::now() + PseudoTerminal::pauseTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream children("/proc/" + task + "/task/" + task + "/children");
-        std::string program;
-        if (children >> program) {
-            std::ifstream call("/proc/" + program + "/syscall");
-            std::string number, descriptor;
-            if (call >> number >> descriptor && number == "0" && descriptor == "0x0") return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+// The program waits for its key once it sleeps waiting for input with the
+// prompt on the screen: it writes the prompt, discards what was typed
+// before, and only then waits, so that a key typed now is the one it reads.
+// (Before the prompt it may sleep at its pause, but with no prompt shown.)
+// The program is the only child of the shell that runs it.
+bool awaitReadingAKey(ShowSession& session) {
+    const pid_t shell = session.terminal().pid();
+    return ProcessProbe::await([&] {
+        const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
+        if (!program || !ProcessProbe(*program).waitsForInput()) return false;
+        session.refresh();
+        return trimmed(session.screen().picture().rowText(5)) == prompt;
+    });
 }
 
 TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
@@ -79,7 +73,7 @@ TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
         ASSERT_TRUE(peer.awaitQueuedInput(12)) << "the typed line never reached the terminal";
     }
     session.resume();
-    ASSERT_TRUE(awaitReadingAKey(session.terminal().pid())) << "the program never waited for a key";
+    ASSERT_TRUE(awaitReadingAKey(session)) << "the program never waited for a key";
     session.refresh();
     expectReportOnScreen(session.screen().picture(), true);
     EXPECT_FALSE(session.terminal().ended()) << "the prompt must wait for a key";

@@ -1,10 +1,14 @@
 // The show's pace, in process and without a clock: what the whole show
 // spends at its pace points against the design, and the pace's timeline on
-// a clock the test drives, undisturbed and with the show stopped or held up.
+// a clock the test drives, undisturbed and with the show stopped or held up:
+// which pictures go out when, and that the show keeps its length. Then the
+// real clock's sleep, cut short by a signal.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,6 +17,7 @@
 
 #include "console/frame/Console.h"
 #include "console/frame/Pace.h"
+#include "console/frame/SignalWatch.h"
 #include "console/machine/DataSegment.h"
 #include "console/machine/RandomGenerator.h"
 #include "console/screen/TextScreen.h"
@@ -23,12 +28,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using Duration = Pace::Duration;
+using std::chrono::microseconds;
 
 // The design, written out rather than taken from the show's own constants:
 // a pause iteration and a ticker byte cost 150 µs, a noise character 300 µs.
 constexpr long pauseCounts[] = {4000, 8000, 4000, 4000, 9000, 9000, 9000, 9000, 9000, 9000, 9000};
 constexpr Duration pauseIteration = 150us;
-constexpr Duration wholeShow = 15'110 * 150us + 41'000 * 150us + 1'024 * 300us + 83'000 * 150us;
+constexpr Duration beforePauses = 15'110 * 150us + 41'000 * 150us + 1'024 * 300us;
+constexpr Duration wholeShow = beforePauses + 83'000 * 150us;
+// The PC's text screen is redrawn 70 times a second; the longest stretch of
+// the show's work between two pace points is a window of the RAM sweep.
+constexpr long refreshesPerSecond = 70;
+constexpr Duration refreshPeriod = Duration(1s) / refreshesPerSecond;
+constexpr Duration longestWork = 6'000us;
 
 std::string runOf(long points, Duration each) {
     return std::to_string(points) + " x " +
@@ -151,7 +163,9 @@ TEST(PaceCost, EveryPauseSpendsItsCountTimes150Microseconds) {
 
 // The pace on a clock that moves only when the pace sleeps, or when the test
 // says the show stood still: a stop (Ctrl-Z) at a pace point or in the middle
-// of a sleep, or a terminal that takes long to take a picture.
+// of a sleep, or a terminal that takes long to take a picture. It notes every
+// flush, and every pause: when it began and ended on the clock and whether
+// the terminal was up to date with the model as it began.
 class ScriptedClockPace final : public Pace, public PaceListener {
 public:
     static constexpr Moment start = std::chrono::hours(1);
@@ -160,6 +174,14 @@ public:
         Moment at;
         Duration spent;
         bool hadChanges;
+        bool atPauseStart;
+    };
+    struct Pause {
+        long count;
+        Duration spent;  // where the show stood on its timeline as it began
+        Moment began;
+        Moment ended;
+        bool terminalUpToDate;
     };
     struct Disturbance {
         enum Kind { none, stopAtPacePoint, signalInSleep, slowFlush };
@@ -176,20 +198,37 @@ public:
     void atPacePoint() override {
         if (signalPending_) {
             signalPending_ = false;
-            standStill();
+            standStill(spent());
         } else if (disturbance_.kind == Disturbance::stopAtPacePoint &&
                    ++pacePoints_ == disturbance_.when) {
-            standStill();
+            standStill(spent());
         }
+        if (screen_.changed() && !changedSince_) changedSince_ = spent();
     }
     bool pictureWaiting() override { return screen_.changed(); }
     void bringTerminalUpToDate() override {
-        flushes.push_back({clock_, spent(), screen_.changed()});
+        flushes.push_back({clock_, spent(), screen_.changed(), inPauseStart_});
+        if (changedSince_) longestLag = std::max(longestLag, spent() - *changedSince_);
+        changedSince_.reset();
         screen_.forgetChanges();
         if (disturbance_.kind == Disturbance::slowFlush &&
             static_cast<long>(flushes.size()) == disturbance_.when) {
-            standStill();
+            // The picture goes out at its refresh instant: there the show
+            // stands on its timeline, whatever work beyond it has been done.
+            standStill(clock_ - flushes.front().at + flushes.front().spent);
         }
+    }
+
+    void pauseStarts(Single count) override {
+        inPauseStart_ = true;
+        Pace::pauseStarts(count);
+        inPauseStart_ = false;
+        pauses.push_back(
+            {static_cast<long>(count), spent(), clock_, Moment{0}, !screen_.changed()});
+    }
+    void pauseEnds() override {
+        Pace::pauseEnds();
+        pauses.back().ended = clock_;
     }
 
     Moment clock() const { return clock_; }
@@ -198,6 +237,9 @@ public:
     Duration spentAtDisturbance{0};
     Moment wentOn{0};
     std::vector<Flush> flushes;
+    std::vector<Pause> pauses;
+    // The most show time a change waited on the model before it went out.
+    Duration longestLag{0};
 
 protected:
     Moment now() override { return clock_; }
@@ -214,8 +256,8 @@ protected:
     }
 
 private:
-    void standStill() {
-        spentAtDisturbance = spent();
+    void standStill(Duration showTime) {
+        spentAtDisturbance = showTime;
         clock_ += disturbance_.length;
         wentOn = clock_;
     }
@@ -226,9 +268,12 @@ private:
     long sleeps_ = 0;
     long pacePoints_ = 0;
     bool signalPending_ = false;
+    bool inPauseStart_ = false;
+    std::optional<Duration> changedSince_;
 };
 
 using Disturbance = ScriptedClockPace::Disturbance;
+using Flush = ScriptedClockPace::Flush;
 
 struct ClockedShow {
     explicit ClockedShow(Disturbance disturbance = {}) : pace(*model.screen, disturbance) {
@@ -238,44 +283,108 @@ struct ClockedShow {
     // From the first picture on, which goes out as soon as it is drawn.
     Duration length() const { return pace.clock() - firstFlush().at; }
     Duration designedLength() const { return wholeShow - firstFlush().spent; }
-    const ScriptedClockPace::Flush& firstFlush() const { return pace.flushes.at(0); }
+    const Flush& firstFlush() const { return pace.flushes.at(0); }
+    // Where a moment of the clock lies on the show's timeline, which starts
+    // with the first picture.
+    Duration showTimeOf(Pace::Moment at) const { return at - firstFlush().at + firstFlush().spent; }
 
     ModelRunTime model;
     ScriptedClockPace pace;
 };
 
-TEST(PaceTimeline, UndisturbedShowLastsItsDesignAndFlushesOnlyChangesWhenTheirTimeHasCome) {
+std::string flushName(std::size_t index, const Flush& flush) {
+    return "flush " + std::to_string(index + 1) + " at " +
+           std::to_string(std::chrono::duration_cast<microseconds>(flush.spent).count()) +
+           " us of the show's cost";
+}
+
+// Whether a time from the timeline's start is one of the screen's refresh
+// instants, k/70 s, to the nanosecond above.
+bool isRefreshInstant(Duration sinceStart) {
+    const Duration::rep oneSecond = Duration(1s).count();
+    return sinceStart.count() * refreshesPerSecond % oneSecond < refreshesPerSecond;
+}
+
+TEST(PaceTimeline, UndisturbedShowKeepsItsLengthAndEveryPauseItsPlace) {
     ClockedShow show;
     ASSERT_FALSE(show.pace.flushes.empty());
     EXPECT_EQ(show.firstFlush().at, ScriptedClockPace::start);
     EXPECT_EQ(show.length(), show.designedLength());
-    for (std::size_t i = 0; i < show.pace.flushes.size(); ++i) {
-        const ScriptedClockPace::Flush& flush = show.pace.flushes[i];
-        SCOPED_TRACE("flush " + std::to_string(i + 1));
-        EXPECT_TRUE(flush.hadChanges);
-        // Neither before the moment the picture belongs to, nor after it.
-        EXPECT_EQ(flush.at - show.firstFlush().at, flush.spent - show.firstFlush().spent);
+    ASSERT_EQ(show.pace.pauses.size(), std::size(pauseCounts));
+    Duration pauseStart = beforePauses;
+    for (std::size_t i = 0; i < std::size(pauseCounts); ++i) {
+        const ScriptedClockPace::Pause& pause = show.pace.pauses[i];
+        SCOPED_TRACE(pauseMark(pause.count));
+        EXPECT_EQ(show.showTimeOf(pause.began), pauseStart);
+        EXPECT_EQ(pause.ended - pause.began, pauseCounts[i] * pauseIteration);
+        pauseStart += pauseCounts[i] * pauseIteration;
     }
     // One sleep for each picture, and one at the end of each pause.
     EXPECT_LE(show.pace.sleeps(),
               static_cast<long>(show.pace.flushes.size() + std::size(pauseCounts)));
 }
 
-// A pause is one sleep: its picture goes out as it starts, and nothing else
-// until it has lasted its count times 150 µs.
-TEST(PaceTimeline, APauseIsOneSleepWithoutFlushes) {
+// Every flush sends a change, and at one of the screen's refresh instants
+// what the show's work has drawn by then: the picture of the first pace
+// point at or after the instant. The one exception is a pause's picture,
+// which goes out as the pause begins.
+TEST(PaceRefresh, EveryFlushSendsAChangeAtARefreshInstantOrAPausesStart) {
     ClockedShow show;
-    const Duration beforePauses = 15'110 * 150us + 41'000 * 150us + 1'024 * 300us;
-    Duration pauseStart = beforePauses;
-    for (long count : pauseCounts) {
-        SCOPED_TRACE(pauseMark(count));
-        const Duration pauseEnd = pauseStart + count * pauseIteration;
+    ASSERT_FALSE(show.pace.flushes.empty());
+    for (std::size_t i = 0; i < show.pace.flushes.size(); ++i) {
+        const Flush& flush = show.pace.flushes[i];
+        SCOPED_TRACE(flushName(i, flush));
+        EXPECT_TRUE(flush.hadChanges);
+        const Duration sinceStart = flush.at - show.firstFlush().at;
+        const Duration drawnAhead = flush.spent - show.showTimeOf(flush.at);
+        if (flush.atPauseStart) {
+            EXPECT_EQ(drawnAhead, 0us);
+            continue;
+        }
+        EXPECT_TRUE(isRefreshInstant(sinceStart));
+        EXPECT_GE(drawnAhead, 0us);
+        EXPECT_LT(drawnAhead, longestWork);
+    }
+}
+
+// At most one picture per refresh: between two pictures at least 1/70 s of
+// the show's time passes, unless the later one is a pause's.
+TEST(PaceRefresh, NoTwoPicturesAreCloserThanARefreshButAtAPausesStart) {
+    ClockedShow show;
+    ASSERT_GT(show.pace.flushes.size(), 1u);
+    for (std::size_t i = 1; i < show.pace.flushes.size(); ++i) {
+        const Flush& flush = show.pace.flushes[i];
+        if (flush.atPauseStart) continue;
+        SCOPED_TRACE(flushName(i, flush));
+        EXPECT_GE(flush.at - show.pace.flushes[i - 1].at, refreshPeriod);
+    }
+}
+
+// Nothing a refresh would show is left out: a change waits on the model for
+// at most one refresh and the work that reaches the next instant.
+TEST(PaceRefresh, NoChangeWaitsLongerThanARefresh) {
+    ClockedShow show;
+    EXPECT_LT(show.pace.longestLag, refreshPeriod + longestWork);
+    // The ticker shows a new window at every refresh of its sweeps.
+    const Duration sweeps = 56'110 * 150us;
+    EXPECT_GE(static_cast<long>(show.pace.flushes.size()), sweeps / refreshPeriod);
+}
+
+// A pause never begins with a stale picture: as each pause starts, the
+// terminal has the model's picture, and nothing is sent until the pause has
+// lasted its count times 150 µs.
+TEST(PaceTimeline, EveryPauseBeginsWithItsPictureOnTheTerminalAndSendsNothingMore) {
+    ClockedShow show;
+    ASSERT_EQ(show.pace.pauses.size(), std::size(pauseCounts));
+    for (const ScriptedClockPace::Pause& pause : show.pace.pauses) {
+        SCOPED_TRACE(pauseMark(pause.count));
+        EXPECT_TRUE(pause.terminalUpToDate);
+        const Duration pauseEnd = pause.spent + pause.count * pauseIteration;
         long inside = 0;
-        for (const ScriptedClockPace::Flush& flush : show.pace.flushes) {
-            if (flush.spent > pauseStart && flush.spent < pauseEnd) ++inside;
+        for (const Flush& flush : show.pace.flushes) {
+            if (flush.spent > pause.spent && flush.spent < pauseEnd) ++inside;
         }
         EXPECT_EQ(inside, 0);
-        pauseStart = pauseEnd;
     }
 }
 
@@ -289,7 +398,7 @@ std::ostream& operator<<(std::ostream& out, const StandingStillCase& c) { return
 class PaceStandingStill : public testing::TestWithParam<StandingStillCase> {};
 
 // Held up at a pace point or by the terminal, the show goes on from where
-// it stood and takes the rest of its time in full, less at most the quantum
+// it stood and takes the rest of its time in full, less at most the refresh
 // of cost it had gathered around the stop: later by the time it stood still,
 // never shorter, and no rush to catch up.
 TEST_P(PaceStandingStill, TheRestOfTheShowTakesItsFullTime) {
@@ -298,7 +407,7 @@ TEST_P(PaceStandingStill, TheRestOfTheShowTakesItsFullTime) {
     const Duration rest = show.pace.clock() - show.pace.wentOn;
     const Duration designedRest = wholeShow - show.pace.spentAtDisturbance;
     EXPECT_LE(rest, designedRest);
-    EXPECT_GE(rest, designedRest - Pace::quantum);
+    EXPECT_GE(rest, designedRest - refreshPeriod);
     EXPECT_GE(show.length(), show.designedLength());
 }
 
@@ -309,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
         StandingStillCase{"StopInTheRamSweep", {Disturbance::stopAtPacePoint, 2'000, 10s}},
         StandingStillCase{"StopInTheNoiseBlock", {Disturbance::stopAtPacePoint, 3'000, 10s}},
         StandingStillCase{"StopInAPauseLoop", {Disturbance::stopAtPacePoint, 7'700, 10s}},
-        StandingStillCase{"SlowTerminalOnce", {Disturbance::slowFlush, 500, 50ms}}),
+        StandingStillCase{"SlowTerminalOnce", {Disturbance::slowFlush, 300, 50ms}}),
     [](const testing::TestParamInfo<StandingStillCase>& info) { return info.param.name; });
 
 struct SignalInSleepCase {
@@ -342,6 +451,69 @@ INSTANTIATE_TEST_SUITE_P(Signals, PaceSignalInSleep,
                          [](const testing::TestParamInfo<SignalInSleepCase>& info) {
                              return info.param.name;
                          });
+
+struct LatenessCase {
+    const char* name;
+    Disturbance disturbance;
+    Duration showGetsLater;
+};
+
+std::ostream& operator<<(std::ostream& out, const LatenessCase& c) { return out << c.name; }
+
+class PaceLateness : public testing::TestWithParam<LatenessCase> {};
+
+// A hold-up of up to 5 ms (a terminal a little slow to take a picture, a
+// signal acted on in a sleep) is made up by the waits that follow: the show
+// keeps its length to the nanosecond. A longer one moves the timeline along,
+// and the show ends that much later.
+TEST_P(PaceLateness, UpTo5MillisecondsIsMadeUpAndMoreMakesTheShowLater) {
+    ClockedShow undisturbed;
+    Disturbance disturbance = GetParam().disturbance;
+    // The sleep at the end of the last pause is the show's last.
+    if (disturbance.kind == Disturbance::signalInSleep)
+        disturbance.when = undisturbed.pace.sleeps();
+    ClockedShow show(disturbance);
+    ASSERT_GT(show.pace.wentOn, ScriptedClockPace::Moment{0}) << "the hold-up never came";
+    EXPECT_EQ(show.length(), show.designedLength() + GetParam().showGetsLater);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HoldUps, PaceLateness,
+    testing::Values(LatenessCase{"SlowTerminal4ms", {Disturbance::slowFlush, 300, 4ms}, 0ms},
+                    LatenessCase{"SlowTerminal6ms", {Disturbance::slowFlush, 300, 6ms}, 6ms},
+                    LatenessCase{"SignalActedOnFor4ms", {Disturbance::signalInSleep, 0, 4ms}, 0ms},
+                    LatenessCase{"SignalActedOnFor6ms", {Disturbance::signalInSleep, 0, 6ms}, 6ms}),
+    [](const testing::TestParamInfo<LatenessCase>& info) { return info.param.name; });
+
+// The real clock: a pause's wait with the signals taken over as in screen
+// mode. Counts the pace points the wait passes through; nothing is drawn.
+class CountingListener final : public PaceListener {
+public:
+    void atPacePoint() override { ++pacePoints; }
+    bool pictureWaiting() override { return false; }
+    void bringTerminalUpToDate() override {}
+
+    long pacePoints = 0;
+};
+
+// A signal that arrives just before a wait cuts it short once: the frame
+// acts on it, and the wait goes on asleep to its deadline instead of waking
+// again and again for the same arrival.
+TEST(PaceRealClock, ASignalCutsAWaitShortOnlyOnce) {
+    SignalWatch signals;
+    signals.install(true);
+    ASSERT_GE(SignalWatch::arrivalDescriptor(), 0);
+    RealTimePace pace;
+    CountingListener listener;
+    pace.attach(listener);
+    pace.keep();  // the timeline's start
+    ASSERT_EQ(listener.pacePoints, 1);
+    std::raise(SIGWINCH);
+    pace.spend(20ms);
+    pace.pauseEnds();
+    signals.giveBack();
+    EXPECT_EQ(listener.pacePoints, 2);
+}
 
 }  // namespace
 }  // namespace tmorph

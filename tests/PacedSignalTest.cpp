@@ -1,17 +1,21 @@
-// The shipped program at its real pace sleeps through a long pause in one
-// go; a signal that comes meanwhile must be acted on at once, not when the
-// sleep is over. Seen through the terminal: when the program gives the
-// terminal back (the cursor shows again), the picture is still the pause's,
-// before the step that follows the pause could have drawn anything.
+// The shipped pace sleeps through a long pause in one go; a signal that
+// comes meanwhile must be acted on at once, not when the sleep is over. The
+// stepped program with one real pause (RealPausePace) sleeps there as the
+// shipped one does, but for an hour: a signal not acted on during the sleep
+// would not be acted on before the test gives up. Seen through the
+// terminal: when the program gives the terminal back (the cursor shows
+// again), or redraws, the picture is still the pause's.
 
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "testkit/EmulatedScreen.h"
+#include "testkit/ProcessProbe.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/PseudoTerminal.h"
 #include "testkit/ReferenceShow.h"
@@ -27,11 +31,16 @@ constexpr PseudoTerminal::Timeout lookForOutput{50};
 constexpr const char* ctrlZ = "\x1a";
 constexpr const char* enter = "\r";
 
+// The stepped show, unpaced but for the long pause.
+ProgramLaunch withTheLongPauseReal() {
+    return ProgramLaunch::of(paths::steppedProgram, {"--real-pause", std::to_string(longPause)});
+}
+
 // Ctrl-Z only stops a job under a shell with job control; the shell brings
 // the show back once it reads a line.
 constexpr const char* jobControlShell =
     "set -m\n"
-    "\"$0\"\n"
+    "\"$0\" \"$@\"\n"
     "read -r line\n"
     "fg >/dev/null\n";
 
@@ -43,6 +52,14 @@ public:
         : terminal_(terminal), screen_(standardSize.rows, standardSize.columns) {}
 
     const EmulatedScreen& screen() const { return screen_; }
+
+    // Wipes the emulated screen's picture: only a redraw by the program can
+    // bring it back.
+    void wipe() {
+        terminal_.readAvailable();
+        screen_.feed(terminal_.takeOutput());
+        screen_.feed("\x1b[2J");
+    }
 
     // Resizes the terminal and, first, the emulated screen, whose picture is
     // then wiped: only a redraw by the program can bring it back.
@@ -103,31 +120,50 @@ private:
     return ::testing::AssertionFailure() << differences;
 }
 
-TEST(PacedSignals, CtrlZInTheMiddleOfALongPauseStopsTheShowAtOnce) {
-    PseudoTerminal terminal(
-        ProgramLaunch::of("/bin/bash", {"-c", jobControlShell, paths::shippedProgram}),
-        standardSize);
-    WatchedScreen watched(terminal);
+// The notice that the long pause's sleep begins, its picture on the screen,
+// and the program asleep in the sleep.
+void awaitTheLongSleep(PseudoTerminal& terminal, WatchedScreen& watched, pid_t program) {
+    ASSERT_TRUE(terminal.awaitPause()) << "the long pause never began";
     watched.awaitPausePicture(longPause);
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(program).waitsForInput(); }))
+        << "the program never slept in the long pause";
+}
+
+pid_t theShellsProgram(pid_t shell) {
+    const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
+    if (!program) throw std::runtime_error("the shell runs no program");
+    return *program;
+}
+
+TEST(PacedSignals, CtrlZInTheMiddleOfALongPauseStopsTheShowAtOnceAndFgRedrawsIt) {
+    ProgramLaunch launch = withTheLongPauseReal();
+    launch.arguments.insert(launch.arguments.begin(), {"/bin/bash", "-c", jobControlShell});
+    PseudoTerminal terminal(launch, standardSize, PseudoTerminal::Stepping::on);
+    WatchedScreen watched(terminal);
+    ASSERT_TRUE(terminal.awaitPause()) << "the long pause never began";
+    const pid_t program = theShellsProgram(terminal.pid());
+    watched.awaitPausePicture(longPause);
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(program).waitsForInput(); }))
+        << "the program never slept in the long pause";
 
     terminal.sendKeys(ctrlZ);
     watched.awaitCursorShown();
     EXPECT_TRUE(showsThePausesCells(longPause, watched.screen().picture()));
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(program).stopped(); }));
 
-    terminal.sendKeys(enter);  // the shell brings the show back
-    EXPECT_EQ(terminal.waitForExit(), WaitStatus::exited(0));
+    // The shell's note of the stop lands on the picture; fg redraws it.
+    watched.wipe();
+    terminal.sendKeys(enter);
+    watched.awaitPausePicture(longPause);
 }
 
 TEST(PacedSignals, AResizeInTheMiddleOfALongPauseRedrawsThePictureAtOnce) {
-    PseudoTerminal terminal(ProgramLaunch::of(paths::shippedProgram), standardSize);
+    PseudoTerminal terminal(withTheLongPauseReal(), standardSize, PseudoTerminal::Stepping::on);
     WatchedScreen watched(terminal);
-    watched.awaitPausePicture(longPause);
+    awaitTheLongSleep(terminal, watched, terminal.pid());
 
-    // Redrawn only once the pause is over, the picture would hold the next
-    // message too and never be the pause's again.
     watched.resizeAndWipe({30, 100});
     watched.awaitPausePicture(longPause);
-    EXPECT_EQ(terminal.waitForExit(), WaitStatus::exited(0));
 }
 
 struct EndingSignal {
@@ -141,9 +177,9 @@ class PacedEndingSignals : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(PacedEndingSignals, InTheMiddleOfALongPauseEndTheShowAtOnce) {
     const int signal = GetParam().signal;
-    PseudoTerminal terminal(ProgramLaunch::of(paths::shippedProgram), standardSize);
+    PseudoTerminal terminal(withTheLongPauseReal(), standardSize, PseudoTerminal::Stepping::on);
     WatchedScreen watched(terminal);
-    watched.awaitPausePicture(longPause);
+    awaitTheLongSleep(terminal, watched, terminal.pid());
 
     terminal.sendSignal(signal);
     watched.awaitCursorShown();

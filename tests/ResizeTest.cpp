@@ -1,13 +1,19 @@
 // The window resized in the middle of the show: the picture is redrawn for
 // the new size, nothing is drawn while the window is below 80 by 24, and the
-// show goes on to its end either way.
+// show goes on to its end either way. The end gives the terminal back for
+// its size at that moment, even when no resize signal told of it.
 
+#include <csignal>
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
+#include "testkit/GivenBackChecks.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
 #include "testkit/ShowSession.h"
+#include "testkit/TerminalPeer.h"
 
 namespace tmorph::harness {
 namespace {
@@ -56,6 +62,47 @@ TEST(Resize, LargerThenTooSmallThenStandardRedrawsWholePicturesAndDrawsNothingIn
     EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
     EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
 }
+
+// With the resize signal blocked by the parent the program hears of no
+// resize; it reads the size when it gives the terminal back, so that the
+// scroll region spans the whole grown terminal, at the show's end and at an
+// ending by a signal alike.
+struct BlindResize {
+    const char* name;
+    int endingSignal;  // 0: the show runs to its end
+
+    friend std::ostream& operator<<(std::ostream& out, const BlindResize& c) {
+        return out << c.name;
+    }
+};
+
+class ResizeUnheard : public ::testing::TestWithParam<BlindResize> {};
+
+TEST_P(ResizeUnheard, TheTerminalIsGivenBackForItsSizeAtThatMoment) {
+    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
+    launch.extraEnvironment = {std::string("LD_PRELOAD=") + paths::modeChangeShim,
+                               "TMORPH_SHIM_BLOCK=" + std::to_string(SIGWINCH),
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
+    ShowSession session(launch, standardSize);
+    stepToPause(session, 5);
+    const TerminalPeer peer(session.terminal().pid());
+    session.resize({30, 80});
+
+    if (GetParam().endingSignal == 0) {
+        EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    } else {
+        session.terminal().sendSignal(GetParam().endingSignal);
+        EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(GetParam().endingSignal));
+    }
+    EXPECT_TRUE(givenBackWhole(session, peer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ResizeUnheard,
+                         ::testing::Values(BlindResize{"ShowsEnd", 0},
+                                           BlindResize{"Sigterm", SIGTERM}),
+                         [](const ::testing::TestParamInfo<BlindResize>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tmorph::harness

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "show/ShowPace.h"
 #include "testkit/AsciicastFile.h"
@@ -51,9 +53,13 @@ constexpr std::array<long, 11> pauseCounts = {4000, 8000, 4000, 4000, 9000, 9000
 constexpr long tickerByteReads = 56'110;
 constexpr long noiseCharacters = 1'024;
 constexpr long pauseIterations = 83'000;
-// A picture goes out at the first pace point after it was drawn at which a
-// millisecond of cost has gathered, at that point's time on the timeline.
-constexpr microseconds timeSlack = 2ms;
+// The recording's time starts with the first picture, which the ROM sweep's
+// first window of ten byte reads draws. From there a picture goes out at a
+// refresh instant of the PC's text screen, 70 a second, as a pause begins,
+// or at the end.
+constexpr long firstWindowReads = 10;
+constexpr long refreshesPerSecond = 70;
+constexpr microseconds refreshPeriod = std::chrono::duration_cast<microseconds>(1s) / 70;
 
 microseconds lengthOfPause(long count) {
     return std::chrono::duration_cast<microseconds>(count * showPace::pauseIteration);
@@ -63,6 +69,34 @@ microseconds lengthOfTheShow() {
     return std::chrono::duration_cast<microseconds>(tickerByteReads * showPace::tickerByteRead +
                                                     noiseCharacters * showPace::noiseCharacter +
                                                     pauseIterations * showPace::pauseIteration);
+}
+
+microseconds firstPicture() {
+    return std::chrono::duration_cast<microseconds>(firstWindowReads * showPace::tickerByteRead);
+}
+
+// Where each pause begins on the recording's time: after the two sweeps and
+// the noise block, then each after the one before.
+std::vector<microseconds> designedPauseStarts() {
+    std::vector<microseconds> starts;
+    microseconds start = std::chrono::duration_cast<microseconds>(
+        tickerByteReads * showPace::tickerByteRead + noiseCharacters * showPace::noiseCharacter);
+    start -= firstPicture();
+    for (const long count : pauseCounts) {
+        starts.push_back(start);
+        start += lengthOfPause(count);
+    }
+    return starts;
+}
+
+// Whether a time of the file, in whole microseconds, is a refresh instant
+// k/70 s written as the writer writes times.
+bool isRefreshInstant(microseconds time) {
+    const long long micros = time.count();
+    const long long nearest = (micros * refreshesPerSecond + 500'000) / 1'000'000;
+    const std::chrono::nanoseconds instant((nearest * 1'000'000'000 + refreshesPerSecond - 1) /
+                                           refreshesPerSecond);
+    return std::chrono::duration_cast<microseconds>(instant) == time;
 }
 
 std::string seconds(microseconds time) { return AsciicastWriter::seconds(time) + " s"; }
@@ -142,6 +176,36 @@ TEST_F(RecordingFile, EventsAreOutputInTimeOrderFromTheStart) {
     }
 }
 
+// At most one picture per refresh of the screen: every output but a pause's
+// and the end's lies on a refresh instant, and no two refreshes carry one.
+TEST_F(RecordingFile, PicturesGoOutAtRefreshInstantsPauseStartsAndTheEnd) {
+    const std::vector<microseconds> pauseStarts = designedPauseStarts();
+    const microseconds end = lengthOfTheShow() - firstPicture();
+    microseconds lastRefresh = -refreshPeriod;
+    for (std::size_t i = 0; i < events().size(); ++i) {
+        const microseconds time = events()[i].time;
+        if (time == end ||
+            std::find(pauseStarts.begin(), pauseStarts.end(), time) != pauseStarts.end()) {
+            continue;
+        }
+        EXPECT_TRUE(isRefreshInstant(time)) << "event " << i << " at " << seconds(time);
+        EXPECT_GE(time - lastRefresh, refreshPeriod) << "event " << i << " at " << seconds(time);
+        lastRefresh = time;
+    }
+}
+
+// The recorder notes each pause where it begins on the show's timeline.
+TEST(ShowRecordingPauses, AreNotedWhereTheyBeginOnTheTimeline) {
+    const std::vector<RecordingPace::PauseStart>& pauses = modelRecording().pauses;
+    const std::vector<microseconds> designed = designedPauseStarts();
+    ASSERT_EQ(pauses.size(), designed.size());
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        SCOPED_TRACE("pause " + std::to_string(i + 1));
+        EXPECT_EQ(pauses[i].count, pauseCounts[i]);
+        EXPECT_EQ(pauses[i].time, designed[i]) << seconds(designed[i]);
+    }
+}
+
 // Everything up to the given moment fed to an emulator of the recording's
 // size, in file order; where the next event stands.
 struct Replay {
@@ -157,28 +221,24 @@ Replay replayUntil(const std::vector<AsciicastFile::Event>& events, microseconds
     return replay;
 }
 
-// Halfway through each pause the emulator shows the model's picture from the
-// pause's start; the output before it and the output after it stand a
-// pause's length apart.
+// As each pause begins the emulator already shows the model's picture from
+// the pause's start, and nothing comes until the pause has lasted its
+// length; what the script draws next goes out by the refresh after it.
 TEST_F(RecordingFile, ReplayShowsTheModelsPictureThroughEveryPauseForItsLength) {
     const std::vector<RecordingPace::PauseStart>& pauses = modelRecording().pauses;
+    const std::vector<microseconds> starts = designedPauseStarts();
     ASSERT_EQ(pauses.size(), pauseCounts.size());
     for (std::size_t i = 0; i < pauses.size(); ++i) {
         SCOPED_TRACE("pause " + std::to_string(i + 1));
         ASSERT_EQ(pauses[i].count, pauseCounts[i]);
         const microseconds length = lengthOfPause(pauseCounts[i]);
-        const microseconds start = std::chrono::duration_cast<microseconds>(pauses[i].time);
-        const Replay replay = replayUntil(events(), start + length / 2);
+        const Replay replay = replayUntil(events(), starts[i]);
         EXPECT_EQ(PictureDifferences::between(pauses[i].picture, replay.screen->picture()), "");
 
-        ASSERT_GT(replay.next, 0u);
         ASSERT_LT(replay.next, events().size());
-        const microseconds before = events()[replay.next - 1].time;
         const microseconds after = events()[replay.next].time;
-        EXPECT_GE(after - before, length - timeSlack)
-            << "output at " << seconds(before) << " and " << seconds(after);
-        EXPECT_LE(after - before, length + timeSlack)
-            << "output at " << seconds(before) << " and " << seconds(after);
+        EXPECT_GE(after, starts[i] + length) << "output at " << seconds(after);
+        EXPECT_LT(after, starts[i] + length + refreshPeriod) << "output at " << seconds(after);
     }
 }
 
@@ -194,8 +254,7 @@ TEST_F(RecordingFile, ReplayEndsOnTheModelsLastPictureWithTheCursorAtRow24) {
 
 TEST_F(RecordingFile, LastOutputComesWhenTheShowsWorkIsDone) {
     const microseconds end = events().back().time;
-    EXPECT_LE(end, lengthOfTheShow()) << seconds(end);
-    EXPECT_GE(end, lengthOfTheShow() - timeSlack) << seconds(end);
+    EXPECT_EQ(end, lengthOfTheShow() - firstPicture()) << seconds(end);
 }
 
 // The recorder stands in for the program's frame; whatever the program

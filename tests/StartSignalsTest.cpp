@@ -1,9 +1,10 @@
 // Signals and resizes at the most delicate moment of the start: right after
 // the program's first change of the terminal modes, put there by a preloaded
 // library (testkit/shim/ModeChangeShim.cpp). The handlers are in place by
-// then, so nothing is lost: an ending signal ends the program with echo on
-// and nothing drawn, and a resize to a terminal too small for the picture
-// means that nothing is drawn until the terminal is large enough again.
+// then, and so is what a fault gives back, so nothing is lost: an ending
+// signal or a fault ends the program with echo on and nothing drawn, and a
+// resize to a terminal too small for the picture means that nothing is drawn
+// until the terminal is large enough again.
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -20,9 +21,11 @@ namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
 
-// The stepped show with the shim preloaded and told what to do.
+// The stepped show with the shim preloaded and told what to do. A fault
+// would leave a core file behind.
 ProgramLaunch disturbedStart(const std::string& disturbance) {
-    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
+    ProgramLaunch launch =
+        ProgramLaunch::shellScript("ulimit -c 0; exec \"$0\"", paths::steppedProgram);
     launch.extraEnvironment = {std::string("LD_PRELOAD=") + paths::modeChangeShim, disturbance,
                                // A sanitized build would refuse a library loaded before it.
                                "ASAN_OPTIONS=verify_asan_link_order=0"};
@@ -51,13 +54,15 @@ TEST_P(SignalAtTheStart, EndsTheProgramBySignalWithEchoOnAndNothingDrawn) {
     EXPECT_EQ(session.terminal().outputBytes(), 0u) << session.screen().dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheStart,
-                         ::testing::Values(StartSignal{"TERM", SIGTERM}, StartSignal{"HUP", SIGHUP},
-                                           StartSignal{"USR1", SIGUSR1},
-                                           StartSignal{"RTMIN", SIGRTMIN}),
-                         [](const ::testing::TestParamInfo<StartSignal>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalAtTheStart,
+    ::testing::Values(StartSignal{"TERM", SIGTERM}, StartSignal{"HUP", SIGHUP},
+                      StartSignal{"USR1", SIGUSR1}, StartSignal{"RTMIN", SIGRTMIN},
+                      StartSignal{"SEGV", SIGSEGV}, StartSignal{"BUS", SIGBUS},
+                      StartSignal{"ILL", SIGILL}, StartSignal{"FPE", SIGFPE},
+                      StartSignal{"ABRT", SIGABRT}, StartSignal{"TRAP", SIGTRAP},
+                      StartSignal{"SYS", SIGSYS}),
+    [](const ::testing::TestParamInfo<StartSignal>& info) { return std::string(info.param.name); });
 
 // The break keys' signals change nothing; a stop (which the kernel drops
 // here, the program's group being orphaned) and a continue give the terminal

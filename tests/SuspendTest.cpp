@@ -15,6 +15,7 @@
 #include "testkit/ShowChecks.h"
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
+#include "testkit/TerminalWriteProbe.h"
 
 namespace tmorph::harness {
 namespace {
@@ -101,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stops,
                          });
 
 // Ctrl-S stops the terminal's output and the show waits in the middle of a
-// write; a stop signal must stop it all the same, with echo back on, and
-// once the output flows again and the show goes on, it draws its whole
-// picture.
-TEST(Suspend, StopWhileTheOutputIsBlockedStopsTheShowAndGoingOnRedrawsIt) {
+// write; a stop signal gives the modes back at once and the rest of the
+// terminal as soon as the output flows again, and then stops the show. Once
+// it goes on, it draws its whole picture.
+TEST(Suspend, StopWhileTheOutputIsHeldGivesTheModesBackAtOnceAndStopsOnceTheOutputFlows) {
     // As the job-control shell, which first reads the line typed with Ctrl-S.
     constexpr const char* shellScript =
         "set -m\n"
@@ -123,16 +124,23 @@ TEST(Suspend, StopWhileTheOutputIsBlockedStopsTheShowAndGoingOnRedrawsIt) {
     session.terminal().sendKeys(std::string(ctrlS) + "x\r");
     ASSERT_TRUE(peer.awaitQueuedInput(2)) << "the keys never reached the terminal";
     session.resume();
-    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).blockedInWrite(1); }))
+    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(*program); }))
         << "the show never waited on its output";
 
     // Not Ctrl-Z: a key that raises a signal also lets the output flow again.
     kill(*program, SIGTSTP);
-    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).stopped(); }))
-        << "the show did not stop";
-    EXPECT_TRUE(peer.echoes()) << "echo is off while the show is stopped";
+    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
+        << "echo did not come back while the output was held";
+    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(*program); }))
+        << "the show did not wait for the terminal to take the rest";
 
     session.terminal().sendKeys(ctrlQ);
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).stopped(); }))
+        << "the show did not stop";
+    awaitTheShellReadingItsLine(session);
+    EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().picture();
+    EXPECT_TRUE(scrollsTheWholeScreen(session, peer)) << "while the show is stopped";
+
     session.terminal().sendKeys(enter);
     ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
     EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));

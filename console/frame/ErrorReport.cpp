@@ -7,6 +7,7 @@
 
 #include "console/frame/Pace.h"
 #include "console/frame/ProgramFrame.h"
+#include "console/frame/SignalWatch.h"
 #include "console/machine/RunTimeError.h"
 #include "console/screen/TextScreen.h"
 #include "console/terminal/OutputChannel.h"
@@ -16,8 +17,6 @@ namespace tmorph {
 namespace {
 
 constexpr std::string_view keyPrompt = "Hit any key to return to system";
-// Milliseconds between looks at the signals while a non-blocking input waits.
-constexpr int keyCheckInterval = 20;
 
 std::string asLine(std::string_view text) {
     std::string line = "\r\n";
@@ -26,20 +25,25 @@ std::string asLine(std::string_view text) {
     return line;
 }
 
-// Standard input may share its open file with standard output, which a
-// signal's handler makes non-blocking for a moment; then the read does not
-// wait, and the wait goes on in poll, which a signal interrupts as well.
-void awaitOneKey(PaceListener& terminal) {
-    char key = 0;
+// Waits for one key; a signal that arrives meanwhile is acted on and the
+// wait goes on, so a resize redraws and no signal counts as the key. The
+// arrival descriptor wakes the wait even for a signal that came just before
+// it began, which a read alone would sleep through.
+void awaitOneKey(PaceListener& listener) {
     for (;;) {
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0},
+                           {SignalWatch::arrivalDescriptor(), POLLIN, 0}};
+        const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
+        const int ready = poll(waits, count, -1);
+        if (ready < 0 && errno != EINTR) return;
+        if (ready < 0 || (count == 2 && (waits[1].revents & POLLIN) != 0)) {
+            SignalWatch::clearArrivals();
+            listener.atPacePoint();
+            continue;
+        }
+        char key = 0;
         if (read(STDIN_FILENO, &key, 1) >= 0) return;
         if (errno != EINTR && errno != EAGAIN) return;
-        const bool wouldWait = errno == EAGAIN;
-        terminal.atPacePoint();
-        if (wouldWait) {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            poll(&input, 1, keyCheckInterval);
-        }
     }
 }
 
@@ -87,10 +91,10 @@ void ErrorReport::onStandardError(std::string_view text) {
     OutputChannel::writeAll(STDERR_FILENO, asLine(text));
 }
 
-void ErrorReport::promptForKey(TextScreen& screen, PaceListener& terminal) {
+void ErrorReport::promptForKey(TextScreen& screen, PaceListener& listener) {
     screen.printLine("");
     screen.printText(keyPrompt);
-    terminal.bringTerminalUpToDate();
+    listener.bringTerminalUpToDate();
     termios before{};
     const bool haveModes = tcgetattr(STDIN_FILENO, &before) == 0;
     if (haveModes) {
@@ -101,7 +105,7 @@ void ErrorReport::promptForKey(TextScreen& screen, PaceListener& terminal) {
         tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
     }
     tcflush(STDIN_FILENO, TCIFLUSH);
-    awaitOneKey(terminal);
+    awaitOneKey(listener);
     if (haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &before);
     screen.printLine("");
 }

@@ -33,7 +33,7 @@ public:
     // "Hit any key to return to system" on the screen, then a wait for one
     // key typed from now on, without echo. The listener brings the terminal
     // up to date and acts on signals while the prompt waits.
-    static void promptForKey(TextScreen& screen, PaceListener& terminal);
+    static void promptForKey(TextScreen& screen, PaceListener& listener);
 };
 
 }  // namespace tmorph

@@ -26,22 +26,69 @@ void Pace::attach(PaceListener& listener) { listener_ = &listener; }
 void Pace::keep() {
     if (listener_ == nullptr) return;
     listener_->atPacePoint();
-    if (owed_ < quantum) return;
-    if (!presentWhenDue()) settleOwed();
+    if (!started_) {
+        startTimeline();
+    } else if (spent_ < refreshInstant(refreshIndex_ + 1)) {
+        return;
+    }
+    refresh(latestRefreshIndex());
 }
 
-void Pace::pauseStarts(Single) { presentWhenDue(); }
+void Pace::pauseStarts(Single) {
+    if (listener_ == nullptr) return;
+    if (!started_) startTimeline();
+    if (listener_->pictureWaiting()) presentAt(spent_);
+}
 
 void Pace::pauseEnds() {
-    waitOffOwed();
+    if (!started_) startTimeline();
+    takeInUntil(spent_);
+    sleepThroughSignals();
     moveUpIfLate();
 }
 
-bool Pace::presentWhenDue() {
-    if (listener_ == nullptr || !listener_->pictureWaiting()) return false;
-    waitOffOwed();
+// The timeline starts at the first pace point: the work that led up to it
+// (the show's start) is not waited for, so the first picture goes out as
+// soon as it is drawn. Its refresh instants count from there.
+void Pace::startTimeline() {
+    started_ = true;
+    start_ = spent_;
+    taken_ = spent_;
+    deadline_ = now();
+    refreshIndex_ = 0;
+}
+
+// Rounded up to the nanosecond, so that an instant is on or before a show
+// time exactly when its index is at most latestRefreshIndex() there.
+Pace::Duration Pace::refreshInstant(long index) const {
+    const Duration::rep sinceStart =
+        (index * Duration(std::chrono::seconds(1)).count() + refreshRate_ - 1) / refreshRate_;
+    return start_ + Duration(sinceStart);
+}
+
+long Pace::latestRefreshIndex() const {
+    return static_cast<long>((spent_ - start_).count() * refreshRate_ /
+                             Duration(std::chrono::seconds(1)).count());
+}
+
+// The picture the show has drawn by the refresh instant goes out at that
+// instant; the cost spent beyond it is waited off later. Without a change
+// the timeline takes in all the cost without a sleep: a show that stood
+// still while nothing was drawn does not rush afterwards either.
+void Pace::refresh(long index) {
+    refreshIndex_ = index;
+    if (listener_->pictureWaiting()) {
+        presentAt(refreshInstant(index));
+        return;
+    }
+    takeInUntil(spent_);
+    moveUpIfLate();
+}
+
+void Pace::presentAt(Duration showTime) {
+    takeInUntil(showTime);
+    sleepThroughSignals();
     present();
-    return true;
 }
 
 // A terminal slow to take the picture holds the show up like a stop.
@@ -50,29 +97,10 @@ void Pace::present() {
     moveUpIfLate();
 }
 
-// The timeline takes in what has gathered without a sleep: a show that
-// stood still while nothing was drawn does not rush afterwards either.
-void Pace::settleOwed() {
-    takeInOwed();
-    moveUpIfLate();
-}
-
-void Pace::waitOffOwed() {
-    takeInOwed();
-    sleepThroughSignals();
-}
-
-// The timeline starts where the pace first takes in the show's cost: the
-// work that led up to it (the show's start) is not waited for, so the first
-// picture goes out as soon as it is drawn.
-void Pace::takeInOwed() {
-    if (started_) {
-        deadline_ += owed_;
-    } else {
-        deadline_ = now();
-        started_ = true;
-    }
-    owed_ = Duration{0};
+void Pace::takeInUntil(Duration showTime) {
+    if (showTime <= taken_) return;
+    deadline_ += showTime - taken_;
+    taken_ = showTime;
 }
 
 void Pace::moveUpIfLate() {

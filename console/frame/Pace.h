@@ -29,11 +29,18 @@ public:
 // the screen it gathers the cost without waiting, so a pause is one wait, not
 // one per iteration.
 //
-// The pace looks for a picture to send once at least a quantum of cost has
-// gathered since it last looked, so the terminal gets at most one picture
-// per quantum of the show's time. Which pictures reach the terminal follows
-// from the costs alone: paced and unpaced runs write the same bytes; only
-// the clock differs.
+// The terminal gets at most one picture per refresh of the PC's text screen,
+// which is redrawn 70 times a second: at each refresh instant of the show's
+// timeline (every 1/70 s from its start) whose picture has changed, the
+// picture the show's work has drawn by then goes out, at that instant.
+// A picture that lasts less than a refresh between two refreshes was never
+// shown whole on the PC either, so what is left out is nothing a refresh
+// could show, and the terminal and the program wake about 14 times less
+// often than at one look per millisecond. Two pictures are sent off the
+// grid: the one a pause holds, as the pause begins (a pause never starts
+// with a stale picture on the terminal), and the last one, at the end.
+// Which pictures reach the terminal follows from the costs alone: paced and
+// unpaced runs write the same bytes; only the clock differs.
 //
 // A signal that cuts a wait short is acted on at once, and the wait then goes
 // on to the same deadline. Time the listener stands still meanwhile (the show
@@ -45,26 +52,31 @@ public:
     using Duration = std::chrono::nanoseconds;
     // A reading of the pace's clock.
     using Moment = std::chrono::nanoseconds;
-    static constexpr Duration quantum = std::chrono::milliseconds(1);
+    // Refreshes per second of the PC's text screen: the shipped pace.
+    static constexpr long screenRefreshRate = 70;
+    // Lateness up to this is made up by the next waits; more moves the
+    // timeline along.
     static constexpr Duration allowedLateness = std::chrono::milliseconds(5);
 
+    // refreshRate: refresh instants per second of the show's time, at each
+    // of which the terminal may get a picture.
+    explicit Pace(long refreshRate = screenRefreshRate) : refreshRate_(refreshRate) {}
     virtual ~Pace() = default;
 
     void attach(PaceListener& listener);
-    void spend(Duration cost) {
-        owed_ += cost;
-        spent_ += cost;
-    }
+    void spend(Duration cost) { spent_ += cost; }
     void keep();
 
     // The script is about to run a pause of the given count: what was drawn
-    // before it reaches the terminal when its time comes.
+    // before it reaches the terminal now, at the pause's start.
     virtual void pauseStarts(Single count);
     // The pause's last iteration is done: its time is waited off.
     virtual void pauseEnds();
 
     // All the cost spent so far: where the show stands on its own timeline.
     Duration spent() const { return spent_; }
+    // The time between two refresh instants, to the nanosecond below.
+    Duration refreshPeriod() const { return std::chrono::seconds(1) / refreshRate_; }
 
 protected:
     PaceListener* listener() const { return listener_; }
@@ -74,21 +86,25 @@ protected:
     virtual Moment now() = 0;
     virtual bool sleepUntil(Moment deadline) = 0;
 
-    // Brings the terminal up to date with what is drawn, once its time has
-    // come; sends nothing, and returns false, when nothing changed.
-    bool presentWhenDue();
-
 private:
+    void startTimeline();
+    Duration refreshInstant(long index) const;
+    long latestRefreshIndex() const;
+    void refresh(long index);
+    void presentAt(Duration showTime);
     void present();
-    void takeInOwed();
-    void settleOwed();
-    void waitOffOwed();
+    void takeInUntil(Duration showTime);
     void sleepThroughSignals();
     void moveUpIfLate();
 
+    long refreshRate_;
     PaceListener* listener_ = nullptr;
-    Duration owed_{0};
     Duration spent_{0};
+    // Where the timeline and its refresh instants start.
+    Duration start_{0};
+    long refreshIndex_ = 0;
+    // The show time up to which the deadline is taken in, and its moment.
+    Duration taken_{0};
     Moment deadline_{0};
     bool started_ = false;
 };
@@ -96,6 +112,9 @@ private:
 // Keeps the timeline on the monotonic clock: absolute deadlines, so that
 // the time the show's own work takes is part of the pace, not added to it.
 class RealTimePace : public Pace {
+public:
+    using Pace::Pace;
+
 protected:
     Moment now() override;
     bool sleepUntil(Moment deadline) override;
@@ -105,6 +124,8 @@ protected:
 // measurements; the show writes the same bytes as with RealTimePace.
 class UnpacedPace : public Pace {
 public:
+    using Pace::Pace;
+
     // Where the clock stands on the show's timeline.
     Moment time() const { return clock_; }
 

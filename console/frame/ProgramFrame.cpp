@@ -39,7 +39,6 @@ std::string describe(TerminalTakeover::Size size) {
 }
 
 [[noreturn]] void refuse(const std::string& why) {
-    SignalWatch::settleOutput();
     const std::string line = "tmorph: " + why + "\n";
     OutputChannel::writeAll(STDERR_FILENO, line);
     std::exit(exitFailure);
@@ -65,8 +64,8 @@ private:
     void streamFailed(int error);
     void report(const RunTimeError& error);
 
-    bool consoleIn_ = false;
-    bool consoleOut_ = false;
+    bool inputIsTerminal_ = false;
+    bool outputIsTerminal_ = false;
     std::uint16_t errorNumber_ = 0;
     bool reported_ = false;
     bool ending_ = false;
@@ -88,12 +87,12 @@ void Frame::start(Pace& pace, ProgramFrame::Show show) {
         std::setlocale(LC_CTYPE, "");
         glyphs_ = GlyphEncoder::forCurrentLocale();
     }
-    consoleOut_ = isatty(STDOUT_FILENO) == 1;
-    consoleIn_ = isatty(STDIN_FILENO) == 1;
+    outputIsTerminal_ = isatty(STDOUT_FILENO) == 1;
+    inputIsTerminal_ = isatty(STDIN_FILENO) == 1;
     // Before anything about the terminal is read or changed, so that a
     // signal at any moment from here on is acted on.
-    signals_.takeOver(consoleOut_);
-    if (consoleOut_) {
+    signals_.install(outputIsTerminal_);
+    if (outputIsTerminal_) {
         setUpScreenMode();
     } else {
         stream_.emplace(glyphs_);
@@ -188,7 +187,7 @@ void Frame::end(int status) {
     if (ending_) std::exit(status);
     ending_ = true;
     try {
-        if (errorNumber_ != 0 && consoleIn_ && consoleOut_ && !outputBroken()) {
+        if (errorNumber_ != 0 && inputIsTerminal_ && outputIsTerminal_ && !outputBroken()) {
             ErrorReport::promptForKey(screen(), *this);
         }
         errorNumber_ = 0;
@@ -211,9 +210,5 @@ void ProgramFrame::start(Pace& pace, Show show) {
 }
 
 void ProgramFrame::end() { frame().end(exitNormal); }
-
-void ProgramFrame::raiseError(std::uint16_t number, std::source_location where) {
-    tmorph::raiseError(number, where);
-}
 
 }  // namespace tmorph

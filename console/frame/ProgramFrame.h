@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace tmorph {
@@ -27,11 +25,6 @@ public:
 
     [[noreturn]] static void start(Pace& pace, Show show);
     [[noreturn]] static void end();
-
-    // Raises a numbered run-time error: the frame reports it at the failing
-    // step's address and ends the program with exit status 1.
-    [[noreturn]] static void raiseError(
-        std::uint16_t number, std::source_location where = std::source_location::current());
 };
 
 }  // namespace tmorph

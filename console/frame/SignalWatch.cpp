@@ -3,67 +3,94 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
+#include "console/frame/GiveBackWait.h"
 #include "console/terminal/OutputChannel.h"
 
 namespace tmorph {
 
 namespace {
 
-volatile sig_atomic_t arrived[NSIG];
-// Whether signal n ends (1) or stops (2) the program; read by the handlers.
-volatile sig_atomic_t kindOf[NSIG];
 constexpr sig_atomic_t endingKind = 1;
 constexpr sig_atomic_t stoppingKind = 2;
-// Standard output's file status flags before a handler made it
-// non-blocking, or -1.
-volatile sig_atomic_t outputFlagsBefore = -1;
-// Written to by the handlers, so that a sleep waiting on it wakes.
-int arrivalPipe[2] = {-1, -1};
-// Whether any signal has been flagged since the frame last looked.
-volatile sig_atomic_t anyArrived = 0;
 
-// The emergency restore, in two slots: the handler reads the active one
-// while the other is filled. Heap storage, grown as needed and never freed,
-// so that no destructor at exit can pull it from under a handler.
+// The restore a fault writes, in storage a handler may read at any moment.
+// Heap storage, grown as needed and never freed, so that no destructor at
+// exit can pull it from under a handler.
 struct EmergencySlot {
+    int fd = -1;
     char* bytes = nullptr;
     std::size_t capacity = 0;
     std::size_t length = 0;
-    termios modes{};
+    termios atOnce{};
+    termios atTheEnd{};
     bool haveModes = false;
 };
-EmergencySlot slots[2];
-volatile sig_atomic_t activeSlot = -1;
+
+// Everything a signal handler reaches. A handler can reach nothing but
+// process-wide state, so this is the process's one copy; no other state of
+// the frame is shared that way.
+struct HandlerState {
+    // Whether signal n arrived since the frame last took it.
+    volatile sig_atomic_t arrived[NSIG];
+    // Whether signal n ends (endingKind) or stops (stoppingKind) the program.
+    volatile sig_atomic_t kindOf[NSIG];
+    // Whether any signal has been flagged since the frame last looked.
+    volatile sig_atomic_t anyArrived = 0;
+    // Written to by the handlers, so that a sleep waiting on it wakes.
+    int arrivalPipe[2] = {-1, -1};
+    // The program's own output descriptor, and its file status flags
+    // before a handler made it non-blocking (-1: it did not).
+    volatile sig_atomic_t outputDescriptor = -1;
+    volatile sig_atomic_t outputFlagsBefore = -1;
+    // The emergency restore, in two slots: the handler reads the active one
+    // while the other is filled.
+    EmergencySlot slots[2];
+    volatile sig_atomic_t activeSlot = -1;
+};
+
+HandlerState handlerState;
 
 // Async-signal-safe from here to giveBackAfterFault.
 void makeOutputNonBlocking() {
-    if (outputFlagsBefore != -1) return;
-    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    HandlerState& state = handlerState;
+    const int fd = state.outputDescriptor;
+    if (fd < 0 || state.outputFlagsBefore != -1) return;
+    const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || (flags & O_NONBLOCK) != 0) return;
-    if (fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0) outputFlagsBefore = flags;
+    if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) state.outputFlagsBefore = flags;
 }
 
 void flagSignal(int signal) {
     if (signal <= 0 || signal >= NSIG) return;
+    HandlerState& state = handlerState;
     const int savedErrno = errno;
-    arrived[signal] = 1;
-    anyArrived = 1;
-    if (kindOf[signal] != 0) makeOutputNonBlocking();
-    if (arrivalPipe[1] >= 0) {
+    state.arrived[signal] = 1;
+    state.anyArrived = 1;
+    if (state.kindOf[signal] != 0) makeOutputNonBlocking();
+    if (state.arrivalPipe[1] >= 0) {
         const char byte = 0;
-        if (write(arrivalPipe[1], &byte, 1) < 0) {}  // full: a wake-up is pending anyway
+        if (write(state.arrivalPipe[1], &byte, 1) < 0) {}  // full: a wake-up is pending anyway
     }
     errno = savedErrno;
 }
 
+// The fault counts as the first ending: another ending signal while the
+// restore waits for the terminal ends the program at once.
 void giveBackAfterFault(int signal) {
-    const sig_atomic_t active = activeSlot;
+    HandlerState& state = handlerState;
+    const sig_atomic_t active = state.activeSlot;
     if (active >= 0) {
-        const EmergencySlot& slot = slots[active];
-        OutputChannel::writeWithoutWaiting(STDOUT_FILENO, slot.bytes, slot.length);
-        if (slot.haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &slot.modes);
+        const EmergencySlot& slot = state.slots[active];
+        while (SignalWatch::takeEnding() != 0) {}  // what came before the fault is moot
+        if (slot.haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &slot.atOnce);
+        GiveBackWait wait(slot.haveModes ? &slot.atTheEnd : nullptr, signal);
+        if (slot.fd >= 0) {
+            OutputChannel::writeAll(slot.fd, std::string_view(slot.bytes, slot.length), &wait);
+        }
+        if (slot.haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &slot.atTheEnd);
     }
     SignalWatch::dieOf(signal);
 }
@@ -94,7 +121,7 @@ SignalWatch::Role SignalWatch::roleOf(int signal, bool screenMode) {
 }
 
 // One call installs the handler and reads what was there; a signal that was
-// ignored and has nothing to tell gets its SIG_IGN back. takeOver() keeps
+// ignored and has nothing to tell gets its SIG_IGN back. install() keeps
 // signals blocked meanwhile, and SIG_IGN drops whatever arrived in between.
 void SignalWatch::watch(int signal, Role role) {
     struct sigaction action {};
@@ -105,20 +132,25 @@ void SignalWatch::watch(int signal, Role role) {
         case Role::fault: action.sa_handler = giveBackAfterFault; break;
         default: action.sa_handler = flagSignal; break;
     }
-    kindOf[signal] = role == Role::ending ? endingKind : role == Role::stopping ? stoppingKind : 0;
-    arrived[signal] = 0;
+    HandlerState& state = handlerState;
+    state.kindOf[signal] = role == Role::ending     ? endingKind
+                           : role == Role::stopping ? stoppingKind
+                                                    : 0;
+    state.arrived[signal] = 0;
     if (sigaction(signal, &action, &saved_[signal]) != 0) return;
     ignoredAtStart_[signal] = saved_[signal].sa_handler == SIG_IGN;
-    if (ignoredAtStart_[signal] && role != Role::flagged) {
+    if (ignoredAtStart_[signal] && role != Role::flagged && role != Role::fault) {
         sigaction(signal, &saved_[signal], nullptr);  // nothing to take over
         return;
     }
     taken_[signal] = true;
 }
 
-void SignalWatch::takeOver(bool screenMode) {
-    if (screenMode && arrivalPipe[0] < 0 && pipe2(arrivalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        arrivalPipe[0] = arrivalPipe[1] = -1;
+void SignalWatch::install(bool screenMode) {
+    HandlerState& state = handlerState;
+    if (screenMode && state.arrivalPipe[0] < 0 &&
+        pipe2(state.arrivalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        state.arrivalPipe[0] = state.arrivalPipe[1] = -1;
     }
     sigset_t all;
     sigset_t before;
@@ -126,7 +158,9 @@ void SignalWatch::takeOver(bool screenMode) {
     sigprocmask(SIG_BLOCK, &all, &before);
     for (int signal = 1; signal < NSIG; ++signal) {
         const Role role = roleOf(signal, screenMode);
-        if (role != Role::untouched) watch(signal, role);
+        if (role == Role::untouched) continue;
+        watch(signal, role);
+        if (role == Role::fault) sigdelset(&before, signal);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -136,67 +170,92 @@ void SignalWatch::giveBack() {
         if (!taken_[signal]) continue;
         sigaction(signal, &saved_[signal], nullptr);
         taken_[signal] = false;
-        kindOf[signal] = 0;
+        handlerState.kindOf[signal] = 0;
     }
     settleOutput();
 }
 
-bool SignalWatch::take(int signal) {
-    if (arrived[signal] == 0) return false;
-    arrived[signal] = 0;
+bool SignalWatch::takeArrival(int signal) {
+    HandlerState& state = handlerState;
+    if (state.arrived[signal] == 0) return false;
+    state.arrived[signal] = 0;
     return true;
 }
 
 int SignalWatch::takeEnding() {
     for (int signal = 1; signal < NSIG; ++signal) {
-        if (kindOf[signal] == endingKind && take(signal)) return signal;
+        if (handlerState.kindOf[signal] == endingKind && takeArrival(signal)) return signal;
     }
     return 0;
 }
 
 int SignalWatch::takeStop() {
     for (int signal = 1; signal < NSIG; ++signal) {
-        if (kindOf[signal] == stoppingKind && take(signal)) return signal;
+        if (handlerState.kindOf[signal] == stoppingKind && takeArrival(signal)) return signal;
     }
     return 0;
 }
 
 bool SignalWatch::takeAnyArrival() {
-    if (anyArrived == 0) return false;
-    anyArrived = 0;
+    HandlerState& state = handlerState;
+    if (state.anyArrived == 0) return false;
+    state.anyArrived = 0;
     return true;
 }
 
-int SignalWatch::arrivalDescriptor() { return arrivalPipe[0]; }
+int SignalWatch::arrivalDescriptor() { return handlerState.arrivalPipe[0]; }
 
 void SignalWatch::clearArrivals() {
-    if (arrivalPipe[0] < 0) return;
+    const int fd = handlerState.arrivalPipe[0];
+    if (fd < 0) return;
     char bytes[64];
-    while (read(arrivalPipe[0], bytes, sizeof bytes) > 0) {}
+    while (read(fd, bytes, sizeof bytes) > 0) {}
 }
 
 bool SignalWatch::ignoredAtStart(int signal) const { return ignoredAtStart_[signal]; }
 
-void SignalWatch::settleOutput() {
-    const sig_atomic_t flags = outputFlagsBefore;
-    if (flags == -1) return;
-    fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(flags));
-    outputFlagsBefore = -1;
+void SignalWatch::setOutputDescriptor(int fd) {
+    settleOutput();
+    handlerState.outputDescriptor = fd;
 }
 
-void SignalWatch::setEmergencyRestore(std::string_view bytes, const termios* modes) {
-    const int next = activeSlot == 0 ? 1 : 0;
-    EmergencySlot& slot = slots[next];
+void SignalWatch::settleOutput() {
+    HandlerState& state = handlerState;
+    const sig_atomic_t flags = state.outputFlagsBefore;
+    if (flags == -1) return;
+    fcntl(state.outputDescriptor, F_SETFL, static_cast<int>(flags));
+    state.outputFlagsBefore = -1;
+}
+
+void SignalWatch::setEmergencyRestore(int fd, std::string_view bytes, const termios* atOnce,
+                                      const termios* atTheEnd) {
+    HandlerState& state = handlerState;
+    const int next = state.activeSlot == 0 ? 1 : 0;
+    EmergencySlot& slot = state.slots[next];
     if (slot.capacity < bytes.size()) {
         delete[] slot.bytes;  // not the active slot: no handler reads it
         slot.bytes = new char[bytes.size()];
         slot.capacity = bytes.size();
     }
     if (!bytes.empty()) std::memcpy(slot.bytes, bytes.data(), bytes.size());
+    slot.fd = fd;
     slot.length = bytes.size();
-    slot.haveModes = modes != nullptr;
-    if (modes != nullptr) slot.modes = *modes;
-    activeSlot = next;
+    slot.haveModes = atOnce != nullptr && atTheEnd != nullptr;
+    if (slot.haveModes) {
+        slot.atOnce = *atOnce;
+        slot.atTheEnd = *atTheEnd;
+    }
+    state.activeSlot = next;
+}
+
+void SignalWatch::stopNow(int signal) {
+    struct sigaction standard {};
+    struct sigaction ours {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, &ours);
+    raise(signal);  // stops here; an orphaned process group just goes on
+    sigaction(signal, &ours, nullptr);
 }
 
 void SignalWatch::dieOf(int signal) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string_view>
 #include <termios.h>
 
@@ -15,27 +16,35 @@ namespace tmorph {
 // end or stop the program with the terminal still taken over, and continue
 // and resize. A signal that was ignored when the program started stays
 // ignored (as nohup and shells without job control ask), unless the program
-// ignores it anyway.
+// ignores it anyway. Faults are the exception: ignoring or blocking one
+// cannot keep it from ending the program, only from giving the terminal
+// back, so they are caught and unblocked whatever the parent left.
 //
 // Handlers only set flags, which the frame takes at its pace points; the
 // exception is a fault (a crash, or abort), whose handler gives the terminal
 // back with async-signal-safe calls and then dies of the signal. A handler
-// for an ending or stopping signal also makes standard output non-blocking,
-// so that a write which was about to wait comes back at once and the frame
-// can act; settleOutput() undoes that.
+// for an ending or stopping signal also makes the program's own output
+// descriptor non-blocking, so that a write which was about to wait comes back
+// at once and the frame can act; settleOutput() undoes that. That descriptor
+// is never the open file that standard output shares with the shell.
+//
+// What a handler reaches is process-wide and lives in one place
+// (HandlerState); the dispositions found at the start belong to the object.
 class SignalWatch {
 public:
-    void takeOver(bool screenMode);
+    // Installs the handlers (screen mode) or the ignored signals alone.
+    void install(bool screenMode);
+    // Puts back every disposition install() changed.
     void giveBack();
 
-    // Whether the signal arrived since the last call; clears the flag.
-    bool take(int signal);
-    // The first pending signal that ends the program, or 0; clears its flag.
-    int takeEnding();
-    // The first pending signal that stops the program, or 0; clears its flag.
-    int takeStop();
-
     bool ignoredAtStart(int signal) const;
+
+    // Whether the signal arrived since the last call; clears the flag.
+    static bool takeArrival(int signal);
+    // The first pending signal that ends the program, or 0; clears its flag.
+    static int takeEnding();
+    // The first pending signal that stops the program, or 0; clears its flag.
+    static int takeStop();
 
     // Whether any signal has been flagged since the last call: what spares
     // the frame a look at every flag at every pace point.
@@ -48,14 +57,26 @@ public:
     static int arrivalDescriptor();
     static void clearArrivals();
 
-    // Standard output blocking again, if a handler made it non-blocking.
+    // The descriptor the terminal's output goes through, which a handler may
+    // make non-blocking: the program's own open file description, or -1 for
+    // none (then no handler touches any file status flag).
+    static void setOutputDescriptor(int fd);
+    // That descriptor blocking again, if a handler made it non-blocking.
     static void settleOutput();
 
-    // What a fault's handler writes to the terminal, and the terminal modes
-    // it restores; nullptr modes: none. Copied, at whatever length, into
+    // What a fault's handler gives back: the terminal modes to set at once
+    // (all but the output processing the show changed), the bytes to write
+    // to fd, waiting until the terminal takes them, and then the modes as
+    // they were. nullptr modes: none. Copied, at whatever length, into
     // storage kept for the handler; the copy a handler may be reading is
     // never touched.
-    static void setEmergencyRestore(std::string_view bytes, const termios* modes);
+    static void setEmergencyRestore(int fd, std::string_view bytes, const termios* atOnce,
+                                    const termios* atTheEnd);
+
+    // Stops the program by the signal's default action (the terminal already
+    // given back) and returns once it is continued; a process group the
+    // kernel will not stop returns at once.
+    static void stopNow(int signal);
 
     // Restores the signal's default action and raises it; does not return.
     [[noreturn]] static void dieOf(int signal);
@@ -66,6 +87,7 @@ private:
     static Role roleOf(int signal, bool screenMode);
     void watch(int signal, Role role);
 
+    // Per object: what was there before install().
     struct sigaction saved_[NSIG] = {};
     bool taken_[NSIG]{};
     bool ignoredAtStart_[NSIG]{};

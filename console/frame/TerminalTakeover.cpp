@@ -7,10 +7,21 @@
 #include <unistd.h>
 
 #include "console/frame/ErrorReport.h"
+#include "console/frame/GiveBackWait.h"
 #include "console/frame/SignalWatch.h"
 #include "console/machine/RaiseError.h"
 
 namespace tmorph {
+
+namespace {
+
+// Output processing that changes where the bytes land: carriage returns
+// turned into line feeds or dropped in column 1, line feeds that return the
+// carriage, lower case raised, fill characters and delays.
+constexpr tcflag_t bytesMovingOutputFlags =
+    OCRNL | ONOCR | ONLRET | OLCUC | OFILL | NLDLY | CRDLY | TABDLY | BSDLY | VTDLY | FFDLY;
+
+}  // namespace
 
 TerminalTakeover::Size TerminalTakeover::sizeOf(int fd, const TerminalCapabilities* caps) {
     winsize size{};
@@ -23,7 +34,14 @@ TerminalTakeover::Size TerminalTakeover::sizeOf(int fd, const TerminalCapabiliti
 
 TerminalTakeover::TerminalTakeover(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
                                    SignalWatch& signals)
-    : caps_(caps), renderer_(caps_, glyphs), output_(STDOUT_FILENO, this), signals_(signals) {}
+    : caps_(caps), renderer_(caps_, glyphs), output_(ownOutput_.fd(), this), signals_(signals) {
+    if (ownOutput_.own()) SignalWatch::setOutputDescriptor(ownOutput_.fd());
+}
+
+TerminalTakeover::~TerminalTakeover() {
+    SignalWatch::setEmergencyRestore(-1, {}, nullptr, nullptr);
+    SignalWatch::setOutputDescriptor(-1);
+}
 
 void TerminalTakeover::start() {
     takeModes();
@@ -33,46 +51,64 @@ void TerminalTakeover::start() {
 
 // Typed keys must neither show up on the picture nor be lost: echo goes off,
 // input stays canonical, the break keys do not flush the queues, and the
-// change takes effect at once, keeping what was typed ahead.
+// change takes effect at once, keeping what was typed ahead. What a fault
+// gives back is in place before the modes change.
 void TerminalTakeover::takeModes() {
     if (!modesTaken_) {
         if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;
         modesTaken_ = true;
     }
     renderer_.setNewlinesTranslated((savedModes_.c_oflag & OPOST) && (savedModes_.c_oflag & ONLCR));
-    termios quiet = savedModes_;
+    refreshEmergencyRestore();
+    const termios modes = showModes();
+    tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+}
+
+termios TerminalTakeover::showModes() const {
+    termios quiet = modesWhileGivingBack();
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     quiet.c_lflag |= NOFLSH;
-    tcsetattr(STDOUT_FILENO, TCSANOW, &quiet);
+    return quiet;
+}
+
+// The restore is written with the show's output processing, which the
+// renderer counts with; everything else is the user's again.
+termios TerminalTakeover::modesWhileGivingBack() const {
+    termios modes = savedModes_;
+    modes.c_oflag &= ~bytesMovingOutputFlags;
+    return modes;
 }
 
 void TerminalTakeover::giveBackModes() {
     if (!modesTaken_) return;
     tcsetattr(STDOUT_FILENO, TCSANOW, &savedModes_);
     modesTaken_ = false;
+    refreshEmergencyRestore();
 }
 
 // Before anything is drawn, a fault has only the modes to give back.
 void TerminalTakeover::refreshEmergencyRestore() {
-    SignalWatch::setEmergencyRestore(drawn_ ? renderer_.emergencyRestore() : std::string_view(),
-                                     modesTaken_ ? &savedModes_ : nullptr);
+    const termios atOnce = modesWhileGivingBack();
+    SignalWatch::setEmergencyRestore(
+        output_.fd(), drawn_ ? renderer_.emergencyRestore() : std::string_view(),
+        modesTaken_ ? &atOnce : nullptr, modesTaken_ ? &savedModes_ : nullptr);
 }
 
 void TerminalTakeover::actOnSignals() {
     SignalWatch::settleOutput();
-    if (const int ending = signals_.takeEnding()) endBySignal(ending);
+    if (const int ending = SignalWatch::takeEnding()) endBySignal(ending);
     bool redraw = false;
-    if (const int stop = signals_.takeStop()) {
+    if (const int stop = SignalWatch::takeStop()) {
         suspend(stop);
         redraw = true;
     }
     // Continued after a stop that was not ours (SIGSTOP): another program
     // may have drawn meanwhile.
-    if (signals_.take(SIGCONT)) {
+    if (SignalWatch::takeArrival(SIGCONT)) {
         resumed();
         redraw = true;
     }
-    if (signals_.take(SIGWINCH)) {
+    if (SignalWatch::takeArrival(SIGWINCH)) {
         resized();
         redraw = true;
     }
@@ -81,8 +117,8 @@ void TerminalTakeover::actOnSignals() {
 
 bool TerminalTakeover::carryOn() {
     SignalWatch::settleOutput();
-    if (const int ending = signals_.takeEnding()) endBySignal(ending);
-    if (const int stop = signals_.takeStop()) {
+    if (const int ending = SignalWatch::takeEnding()) endBySignal(ending);
+    if (const int stop = SignalWatch::takeStop()) {
         suspend(stop);
         stoppedWhileWriting_ = true;
         return false;
@@ -106,9 +142,9 @@ void TerminalTakeover::bringUpToDate() {
     } while (stoppedWhileWriting_);
 }
 
-bool TerminalTakeover::isHangUp(int error) {
+bool TerminalTakeover::isHangUp(int error) const {
     if (error == EIO) return true;
-    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    pollfd output{output_.fd(), POLLOUT, 0};
     return poll(&output, 1, 0) == 1 && (output.revents & POLLHUP) != 0;
 }
 
@@ -121,42 +157,70 @@ void TerminalTakeover::outputFailed(int error) {
 }
 
 void TerminalTakeover::giveBack() {
-    if (drawn_ && !broken_) {
-        renderer_.restore(screen_, output_.buffer());
-        output_.flush();
-    }
-    giveBackModes();
+    if (const int ending = handBack(0)) dieOf(ending);
 }
 
-// The modes need no output; the restore goes as far as the terminal takes
-// it now, which may be nothing at all while the output is blocked.
-void TerminalTakeover::giveBackWithoutWaiting() {
-    giveBackModes();
-    if (!drawn_ || broken_) return;
-    std::string restore;
-    renderer_.restore(screen_, restore);
-    OutputChannel::writeWithoutWaiting(STDOUT_FILENO, restore.data(), restore.size());
-}
+void TerminalTakeover::endBySignal(int signal) { dieOf(handBack(signal)); }
 
-void TerminalTakeover::endBySignal(int signal) {
-    giveBackWithoutWaiting();
+void TerminalTakeover::dieOf(int signal) {
     signals_.giveBack();
     SignalWatch::dieOf(signal);
 }
 
+// The modes go back at once, then the screen as soon as the terminal takes
+// it (GiveBackWait), then the output processing. Returns the signal the
+// program is ending by, given or come meanwhile; 0 for none.
+int TerminalTakeover::handBack(int ending) {
+    if (modesTaken_) {
+        const termios atOnce = modesWhileGivingBack();
+        tcsetattr(STDOUT_FILENO, TCSANOW, &atOnce);
+    }
+    if (drawn_ && !broken_) {
+        const std::string restore = restoreBytes(ending != 0);
+        GiveBackWait wait(modesTaken_ ? &savedModes_ : nullptr, ending);
+        OutputChannel::writeAll(output_.fd(), restore, &wait);
+        ending = wait.ending();
+    }
+    giveBackModes();
+    return ending;
+}
+
+// An ending by a signal leaves the cursor in column 1 of a line below the
+// picture's text, where the shell's next words land.
+std::string TerminalTakeover::restoreBytes(bool onAFreshLine) {
+    useTheSizeNow();
+    std::string restore;
+    renderer_.restore(screen_, restore);
+    if (onAFreshLine) moveToAFreshLine(sizeOf(output_.fd(), &caps_).rows, restore);
+    return restore;
+}
+
+// The terminal's last row: below the text window the show never writes
+// there. What the terminal shows of the window is not known for sure (a
+// picture cut short by the signal), so on a terminal no taller than the
+// window a line feed there scrolls a blank row in.
+void TerminalTakeover::moveToAFreshLine(int rows, std::string& out) const {
+    if (rows < 1 || caps_.cursorAddress == nullptr) return;
+    TerminalCapabilities::putWith(out, caps_.cursorAddress, rows - 1, 0);
+    if (rows <= TextScreen::windowBottom) {
+        TerminalCapabilities::put(out, caps_.scrollForward != nullptr ? caps_.scrollForward : "\n");
+    }
+}
+
+// The size may have changed with no word of it (SIGWINCH blocked, or not
+// yet acted on): every restore reads it afresh.
+void TerminalTakeover::useTheSizeNow() {
+    const Size size = sizeOf(output_.fd(), &caps_);
+    renderer_.setTerminalSize(size.rows, size.columns);
+}
+
 void TerminalTakeover::suspend(int signal) {
-    giveBackWithoutWaiting();
-    struct sigaction standard {};
-    struct sigaction ours {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, &ours);
-    raise(signal);  // stops here; an orphaned process group just goes on
-    sigaction(signal, &ours, nullptr);
+    if (const int ending = handBack(0)) dieOf(ending);
+    SignalWatch::stopNow(signal);
     // A stop that came on the way (giving the modes back from the background
     // raises SIGTTOU) is done with, and so is the continue.
-    while (signals_.takeStop() != 0) {}
-    signals_.take(SIGCONT);
+    while (SignalWatch::takeStop() != 0) {}
+    SignalWatch::takeArrival(SIGCONT);
     SignalWatch::settleOutput();
     resumed();
 }
@@ -168,8 +232,7 @@ void TerminalTakeover::resumed() {
 }
 
 void TerminalTakeover::resized() {
-    const Size size = sizeOf(STDOUT_FILENO, &caps_);
-    renderer_.setTerminalSize(size.rows, size.columns);
+    useTheSizeNow();
     refreshEmergencyRestore();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <string>
 #include <termios.h>
 
+#include "console/frame/OwnOutputDescriptor.h"
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
 #include "console/terminal/OutputChannel.h"
@@ -17,6 +19,11 @@ class SignalWatch;
 // holds the screen the show draws on and what draws it, turns echo off (and
 // back on), and acts on what signals ask: ending, stopping and continuing,
 // resizing. Every way out gives the terminal back as it was.
+//
+// The output processing that would move bytes from where the renderer puts
+// them (carriage return or line feed translated, lower case raised, fill
+// characters) is off while the show runs; ONLCR stays as the user had it,
+// and the renderer counts with it.
 class TerminalTakeover final : public WriteInterruption {
 public:
     struct Size {
@@ -29,6 +36,7 @@ public:
 
     TerminalTakeover(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
                      SignalWatch& signals);
+    ~TerminalTakeover() override;
     TerminalTakeover(const TerminalTakeover&) = delete;
     TerminalTakeover& operator=(const TerminalTakeover&) = delete;
 
@@ -49,10 +57,12 @@ public:
     bool outputBroken() const { return broken_; }
 
     // The normal way out: scroll region, attributes, cursor and echo back as
-    // they were, waiting for the terminal to take it all.
+    // they were, for the terminal's size now, waiting for the terminal to
+    // take it all.
     void giveBack();
 
-    // Gives the terminal back without waiting for it and dies of the signal.
+    // Gives the terminal back, the cursor on a line of its own below the
+    // picture, and dies of the signal.
     [[noreturn]] void endBySignal(int signal);
 
     // Asked by a write that came back early, possibly with the output
@@ -62,18 +72,25 @@ public:
 
 private:
     void takeModes();
+    termios showModes() const;
+    termios modesWhileGivingBack() const;
     void giveBackModes();
-    void giveBackWithoutWaiting();
+    int handBack(int ending);
+    std::string restoreBytes(bool onAFreshLine);
+    void moveToAFreshLine(int rows, std::string& out) const;
+    void useTheSizeNow();
     void suspend(int signal);
+    [[noreturn]] void dieOf(int signal);
     void resumed();
     void resized();
     void refreshEmergencyRestore();
     [[noreturn]] void outputFailed(int error);
-    static bool isHangUp(int error);
+    bool isHangUp(int error) const;
 
     TerminalCapabilities caps_;
     TerminalRenderer renderer_;
     TextScreen screen_;
+    OwnOutputDescriptor ownOutput_;
     OutputChannel output_;
     SignalWatch& signals_;
     termios savedModes_{};

@@ -1,7 +1,6 @@
 #include "console/terminal/OutputChannel.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -51,24 +50,6 @@ int OutputChannel::writeAll(int fd, std::string_view data, WriteInterruption* in
         }
     }
     return 0;
-}
-
-void OutputChannel::writeWithoutWaiting(int fd, const char* data, std::size_t length) {
-    const int flags = fcntl(fd, F_GETFL);
-    const bool madeNonBlocking =
-        flags != -1 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-    for (std::size_t done = 0; done < length;) {
-        const ssize_t n = ::write(fd, data + done, length - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    // The flag belongs to the open file, which the shell shares.
-    if (madeNonBlocking) fcntl(fd, F_SETFL, flags);
 }
 
 int OutputChannel::flush() {

@@ -25,12 +25,10 @@ public:
     // when the interruption says not to go on.
     int flush();
 
-    // Writes all of data to fd; returns 0 or the errno of the failure.
+    // Writes all of data to fd; returns 0 or the errno of the failure. Only
+    // async-signal-safe calls, if the interruption's are: a fault's handler
+    // writes this way.
     static int writeAll(int fd, std::string_view data, WriteInterruption* interruption = nullptr);
-
-    // Writes as much of data as fd takes at once, never waiting for it to
-    // take more; the rest is dropped. Only async-signal-safe calls.
-    static void writeWithoutWaiting(int fd, const char* data, std::size_t length);
 
 private:
     int fd_;

@@ -1,11 +1,13 @@
 // A library preloaded into the program under test: right after the
 // program's first change of terminal modes it raises a signal, or resizes the
 // terminal, as the environment asks. That puts a signal or a resize at the
-// most delicate moment of the start, every time.
+// most delicate moment of the start, every time. It can also block a signal
+// before the program starts, as a parent may leave it (a shell cannot).
 //
 //   TMORPH_SHIM_SIGNAL=15      raise signal 15
 //   TMORPH_SHIM_SIZE=20x60     resize the terminal to 20 rows, 60 columns
 //                              (the kernel then sends SIGWINCH)
+//   TMORPH_SHIM_BLOCK=28       block signal 28 from the start
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +31,16 @@ void disturb(int fd) {
         }
     }
     if (const char* signal = std::getenv("TMORPH_SHIM_SIGNAL")) raise(std::atoi(signal));
+}
+
+// Before the program's own code runs.
+__attribute__((constructor)) void blockAsAsked() {
+    const char* signal = std::getenv("TMORPH_SHIM_BLOCK");
+    if (signal == nullptr) return;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, std::atoi(signal));
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 }  // namespace
