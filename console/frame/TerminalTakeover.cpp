@@ -201,9 +201,10 @@ std::string TerminalTakeover::restoreBytes(bool onAFreshLine) {
 // window a line feed there scrolls a blank row in.
 void TerminalTakeover::moveToAFreshLine(int rows, std::string& out) const {
     if (rows < 1 || caps_.cursorAddress == nullptr) return;
-    TerminalCapabilities::putWith(out, caps_.cursorAddress, rows - 1, 0);
+    const TerminalCapabilities caps = caps_.forRestore();
+    caps.putWith(out, caps.cursorAddress, rows - 1, 0);
     if (rows <= TextScreen::windowBottom) {
-        TerminalCapabilities::put(out, caps_.scrollForward != nullptr ? caps_.scrollForward : "\n");
+        caps.put(out, caps.scrollForward != nullptr ? caps.scrollForward : "\n");
     }
 }
 
