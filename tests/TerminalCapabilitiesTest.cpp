@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "console/screen/TextScreen.h"
+#include "console/terminal/DelayMark.h"
 #include "console/terminal/GlyphEncoder.h"
 #include "console/terminal/TerminalRenderer.h"
 #include "testkit/AwkwardTerminalTypes.h"
@@ -137,7 +138,6 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
                                            PaddingCase{"tmorph-pad-pb", B19200, 10, '\0'},
                                            PaddingCase{"tmorph-pad-mandatory", B38400, 21, '\0'},
                                            PaddingCase{"tmorph-pad-char", B38400, 21, '\x7f'},
-                                           PaddingCase{"tmorph-pad-npc", B38400, 0, '\0'},
                                            PaddingCase{"tmorph-pad-tenths", B38400, 8, '\0'},
                                            PaddingCase{"vt100", B38400, 0, '\0'}),
                          [](const ::testing::TestParamInfo<PaddingCase>& info) {
@@ -147,6 +147,26 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
                              }
                              return name + "_" + std::to_string(info.index);
                          });
+
+// Without a pad character a delay is marked where it falls, each time its
+// string is put, for the output channel to wait out as it writes: 5 ms,
+// 50 tenths of a millisecond.
+TEST_F(CapabilitiesFixture, WithoutAPadCharacterEachDelayIsMarkedWhereItFalls) {
+    const LineAtSpeed line(B38400);
+    std::string problem;
+    const std::optional<TerminalCapabilities> caps =
+        TerminalCapabilities::load(line.fd(), problem, "tmorph-pad-npc");
+    ASSERT_TRUE(caps) << problem;
+    EXPECT_TRUE(caps->marksDelays());
+    std::string marked;
+    DelayMark::append(marked, 50);
+    ASSERT_EQ(DelayMark::tenthsAt(marked), 50);
+    for (int time = 1; time <= 2; ++time) {
+        std::string out;
+        caps->putWith(out, caps->cursorAddress, 2, 3);
+        EXPECT_EQ(out, "\x1b[3;4H" + marked) << "put " << time;
+    }
+}
 
 // Each description pads by its own terminal's rule, in whichever order the
 // descriptions were read: tmorph-pad wants 21 pad characters after its

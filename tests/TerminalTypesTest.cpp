@@ -16,6 +16,7 @@
 
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CompiledTerminfo.h"
+#include "testkit/GivenBackChecks.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
@@ -206,6 +207,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EmptyTerm", "", "", {}, "", "TERM is set but empty ("},
         RefusalCase{"UnsetTerm", nullptr, "", {}, "", "TERM is not set ("}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A terminal without a pad character that asks for a delay of ninety
+// seconds after clearing the screen and after every cursor address: the
+// signal comes while the program waits after the clear, with the first
+// picture still to draw, and the program must act on it at once rather than
+// once the delays are over (the exit's time limit is a minute, shorter than
+// any one delay), giving the terminal back whole.
+TEST(TerminalTypes, SignalCutsAPaddingDelayShort) {
+    const CompiledTerminfo database{
+        "tmorph-slow-cup|ninety seconds after a clear and each cursor address, npc,"
+        " clear=\\E[H\\E[2J$<90000>, cup=\\E[%i%p1%d;%p2%dH$<90000>, use=xterm-256color,\n"};
+    ProgramLaunch launch = ProgramLaunch::of(paths::shippedProgram);
+    launch.term = "tmorph-slow-cup";
+    launch.extraEnvironment = database.environment();
+    ShowSession session(launch, standardSize, PseudoTerminal::Stepping::off);
+    // What comes before the clear's delay: the set-up, the clear itself.
+    while (session.terminal().outputBytes() < 20) {
+        ASSERT_TRUE(session.terminal().readOutput(PseudoTerminal::pauseTimeout))
+            << "the first picture never began";
+    }
+    const TerminalPeer peer(session.terminal().pid());
+    session.terminal().sendSignal(SIGTERM);
+    const WaitStatus status = session.waitForExit();
+    EXPECT_TRUE(status.signalled() && status.signal() == SIGTERM) << status;
+    EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
+    EXPECT_TRUE(givenBackWhole(session, peer));
+}
 
 // What each awkward type must show at the processor type pause and leave
 // behind after the end.

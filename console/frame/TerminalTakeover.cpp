@@ -36,6 +36,7 @@ TerminalTakeover::TerminalTakeover(const TerminalCapabilities& caps, const Glyph
                                    SignalWatch& signals)
     : caps_(caps), renderer_(caps_, glyphs), output_(ownOutput_.fd(), this), signals_(signals) {
     if (ownOutput_.own()) SignalWatch::setOutputDescriptor(ownOutput_.fd());
+    output_.setDelaysMarked(caps_.marksDelays());
 }
 
 TerminalTakeover::~TerminalTakeover() {

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "console/terminal/DelayMark.h"
 #include "console/terminal/TerminfoEntryFile.h"
 
 namespace tmorph {
@@ -264,17 +265,23 @@ void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds) con
     if (padding_.longestDelay >= 0) {
         tenthsOfMilliseconds = std::min(tenthsOfMilliseconds, padding_.longestDelay);
     }
-    if (padding_.sleeps) {
-        if (padding_.sleepsLeftOut) return;
-        const long nanoseconds = tenthsOfMilliseconds * 100'000L;
-        const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
-        // A signal cuts the delay short: acting on it matters more.
-        nanosleep(&wait, nullptr);
+    if (!padding_.sleeps) {
+        const long milliseconds = tenthsOfMilliseconds / 10;
+        const long count = milliseconds * padding_.outputSpeed / (bitsPerPadCharacter * 1000);
+        out.append(static_cast<std::size_t>(count), padding_.padCharacter);
         return;
     }
-    const long milliseconds = tenthsOfMilliseconds / 10;
-    const long count = milliseconds * padding_.outputSpeed / (bitsPerPadCharacter * 1000);
-    out.append(static_cast<std::size_t>(count), padding_.padCharacter);
+    switch (padding_.sleepsAs) {
+        case Sleeps::marked: DelayMark::append(out, tenthsOfMilliseconds); return;
+        case Sleeps::slept: {
+            const long nanoseconds = tenthsOfMilliseconds * 100'000L;
+            const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
+            // A signal cuts the delay short: acting on it matters more.
+            nanosleep(&wait, nullptr);
+            return;
+        }
+        case Sleeps::leftOut: return;
+    }
 }
 
 void TerminalCapabilities::expand(std::string& out, const char* capability) const {
@@ -331,12 +338,13 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
 TerminalCapabilities TerminalCapabilities::forRestore() const {
     TerminalCapabilities restore = *this;
     restore.padding_.longestDelay = restoreDelayBound * 10;
+    restore.padding_.sleepsAs = Sleeps::slept;
     return restore;
 }
 
 TerminalCapabilities TerminalCapabilities::builtAhead() const {
     TerminalCapabilities ahead = forRestore();
-    ahead.padding_.sleepsLeftOut = true;
+    ahead.padding_.sleepsAs = Sleeps::leftOut;
     return ahead;
 }
 

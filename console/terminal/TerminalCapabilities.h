@@ -18,14 +18,19 @@ public:
                                                     const char* type = nullptr);
 
     // Append the capability's string (nothing for nullptr), with its
-    // parameters, padded as this terminal needs at its line's speed.
+    // parameters, padded as this terminal needs at its line's speed: with pad
+    // characters, or where it has none (npc) with a DelayMark for the output
+    // channel to wait out as it writes the string.
     void put(std::string& out, const char* capability) const;
     void putWith(std::string& out, const char* capability, int first) const;
     void putWith(std::string& out, const char* capability, int first, int second) const;
 
+    // Whether output put this way may hold DelayMarks.
+    bool marksDelays() const { return padding_.sleeps && padding_.sleepsAs == Sleeps::marked; }
+
     // The same terminal for what gives it back, which nothing may hold up
     // for long: no delay longer than restoreDelayBound, as pad characters
-    // or slept.
+    // or slept there and then (no marks: a restore is written as it is).
     TerminalCapabilities forRestore() const;
     // The same for strings built ahead and sent later from where nothing
     // may wait: delays that would be slept (npc) left out, pad characters
@@ -84,12 +89,13 @@ private:
     // How this terminal wants its delays, as tputs would pad for it. A delay
     // is due where the entry has no xon and the line is at least as fast as
     // pb (any speed where pb is absent); a mandatory one ($<n/>) always. It
-    // is sent as pad characters at the line's speed, or slept where the
-    // terminal has none (npc).
+    // is sent as pad characters at the line's speed, or waited out where
+    // the terminal has none (npc).
+    enum class Sleeps { marked, slept, leftOut };
     struct PaddingRule {
         bool delaysDue = false;
         bool sleeps = false;
-        bool sleepsLeftOut = false;
+        Sleeps sleepsAs = Sleeps::marked;
         int longestDelay = -1;  // in tenths of milliseconds; -1: no bound
         char padCharacter = '\0';
         int outputSpeed = 0;
