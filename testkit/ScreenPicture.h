@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// utf8Of, which pictures and their descriptions use
+#include "console/terminal/GlyphEncoder.h"
+
 namespace tmorph::harness {
 
 // What a terminal shows at one moment: every cell's character and colours,
@@ -71,8 +74,5 @@ private:
     int columns_;
     std::vector<Cell> cells_;
 };
-
-// UTF-8 of one code point (the harness's own, independent of the program's).
-std::string utf8Of(char32_t character);
 
 }  // namespace tmorph::harness

@@ -3,8 +3,8 @@
 namespace tmorph::harness {
 
 ShowSession::ShowSession(const ProgramLaunch& launch, PseudoTerminal::Size size,
-                         PseudoTerminal::Stepping stepping)
-    : terminal_(launch, size, stepping), screen_(size.rows, size.columns) {}
+                         PseudoTerminal::Stepping stepping, EmulatedScreen::Erase erase)
+    : terminal_(launch, size, stepping), screen_(size.rows, size.columns, erase) {}
 
 std::optional<long> ShowSession::awaitPause() {
     const std::optional<long> count = terminal_.awaitPause();

@@ -21,8 +21,10 @@ public:
         ScreenPicture picture;  // what the terminal showed when it began
     };
 
+    // The emulated screen erases as the terminal it stands for does.
     ShowSession(const ProgramLaunch& launch, PseudoTerminal::Size size,
-                PseudoTerminal::Stepping stepping = PseudoTerminal::Stepping::on);
+                PseudoTerminal::Stepping stepping = PseudoTerminal::Stepping::on,
+                EmulatedScreen::Erase erase = EmulatedScreen::Erase::inCurrentColours);
 
     PseudoTerminal& terminal() { return terminal_; }
     const EmulatedScreen& screen() const { return screen_; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -14,6 +15,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/screen/TextScreen.h"
+#include "console/terminal/DelayMark.h"
+#include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/TerminalRenderer.h"
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CaseName.h"
 #include "testkit/CompiledTerminfo.h"
@@ -33,6 +38,8 @@ constexpr const char* paddedTypes =
     "tmorph-pad-npc|no pad character, npc, use=tmorph-pad,\n"
     "tmorph-pad-tenths|a delay per line in tenths, cup=\\E[%i%p1%d;%p2%dH$<2.5*>,"
     " use=tmorph-pad,\n"
+    "tmorph-slow-cnorm|a show-cursor string padded by ten seconds, npc@, cnorm=\\E[?25h$<10000/>,"
+    " use=xterm-256color,\n"
     "tmorph-paper|a terminal that prints on paper, hc, cr=\\r, cols#80,\n"
     "tmorph-generic|a type that names no terminal in particular, gn, cr=\\r, cols#80,\n";
 
@@ -120,7 +127,7 @@ TEST_P(Padding, IsSentOnlyWhereDueAsTheLineSpeedNeedsIt) {
         TerminalCapabilities::load(line.fd(), problem, c.type);
     ASSERT_TRUE(caps) << problem;
     std::string out;
-    TerminalCapabilities::putWith(out, caps->cursorAddress, 2, 3);
+    caps->putWith(out, caps->cursorAddress, 2, 3);
     EXPECT_EQ(out, "\x1b[3;4H" + std::string(c.padCount, c.pad));
 }
 
@@ -132,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
                                            PaddingCase{"tmorph-pad-pb", B19200, 10, '\0'},
                                            PaddingCase{"tmorph-pad-mandatory", B38400, 21, '\0'},
                                            PaddingCase{"tmorph-pad-char", B38400, 21, '\x7f'},
-                                           PaddingCase{"tmorph-pad-npc", B38400, 0, '\0'},
                                            PaddingCase{"tmorph-pad-tenths", B38400, 8, '\0'},
                                            PaddingCase{"vt100", B38400, 0, '\0'}),
                          [](const ::testing::TestParamInfo<PaddingCase>& testInfo) {
@@ -142,6 +148,87 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
                              }
                              return name + "_" + std::to_string(testInfo.index);
                          });
+
+// Without a pad character a delay is marked where it falls, each time its
+// string is put, for the output channel to wait out as it writes: 5 ms,
+// 50 tenths of a millisecond.
+TEST_F(CapabilitiesFixture, WithoutAPadCharacterEachDelayIsMarkedWhereItFalls) {
+    const LineAtSpeed line(B38400);
+    std::string problem;
+    const std::optional<TerminalCapabilities> caps =
+        TerminalCapabilities::load(line.fd(), problem, "tmorph-pad-npc");
+    ASSERT_TRUE(caps) << problem;
+    EXPECT_TRUE(caps->marksDelays());
+    std::string marked;
+    DelayMark::append(marked, 50);
+    ASSERT_EQ(DelayMark::tenthsAt(marked), 50);
+    for (int time = 1; time <= 2; ++time) {
+        std::string out;
+        caps->putWith(out, caps->cursorAddress, 2, 3);
+        EXPECT_EQ(out, "\x1b[3;4H" + marked) << "put " << time;
+    }
+}
+
+// Each description pads by its own terminal's rule, in whichever order the
+// descriptions were read: tmorph-pad wants 21 pad characters after its
+// cursor address at 38,400 bit/s, tmorph-pad-xon (flow control) none.
+TEST_F(CapabilitiesFixture, EachDescriptionPadsForItsOwnTerminalWhicheverWasReadLast) {
+    const LineAtSpeed line(B38400);
+    const std::string padded = "\x1b[3;4H" + std::string(21, '\0');
+    const std::string unpadded = "\x1b[3;4H";
+    for (const bool paddedFirst : {true, false}) {
+        std::string problem;
+        std::optional<TerminalCapabilities> pad;
+        std::optional<TerminalCapabilities> xon;
+        if (paddedFirst) pad = TerminalCapabilities::load(line.fd(), problem, "tmorph-pad");
+        xon = TerminalCapabilities::load(line.fd(), problem, "tmorph-pad-xon");
+        if (!paddedFirst) pad = TerminalCapabilities::load(line.fd(), problem, "tmorph-pad");
+        ASSERT_TRUE(pad && xon) << problem;
+        std::string out;
+        pad->putWith(out, pad->cursorAddress, 2, 3);
+        EXPECT_EQ(out, padded) << "tmorph-pad read " << (paddedFirst ? "first" : "last");
+        out.clear();
+        xon->putWith(out, xon->cursorAddress, 2, 3);
+        EXPECT_EQ(out, unpadded) << "tmorph-pad read " << (paddedFirst ? "first" : "last");
+    }
+}
+
+// Whatever gives the terminal back is held up by no delay longer than the
+// bound: a show-cursor string with ten seconds of mandatory padding goes out
+// during the show with all of it (42,666 pad characters at 38,400 bit/s),
+// but in a restore, and in the restore built ahead for a fault, with 50 ms
+// of them at most.
+TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
+    const LineAtSpeed line(B38400);
+    std::string problem;
+    const std::optional<TerminalCapabilities> caps =
+        TerminalCapabilities::load(line.fd(), problem, "tmorph-slow-cnorm");
+    ASSERT_TRUE(caps) << problem;
+    const auto padCharacters = [](const std::string& bytes) {
+        return std::count(bytes.begin(), bytes.end(), '\0');
+    };
+    const long bound = TerminalCapabilities::restoreDelayBound * 38400 / 9000;
+
+    const GlyphEncoder glyphs = GlyphEncoder::utf8();
+    TerminalRenderer renderer(*caps, glyphs);
+    renderer.setTerminalSize(25, 80);
+    TextScreen screen;
+    screen.clear();  // hides the cursor
+    std::string show;
+    renderer.present(screen, show);
+    screen.moveCursor(2, 1);
+    screen.printLine("the cursor shown again, as after a pause");
+    std::string out;
+    caps->put(out, caps->cursorNormal);
+    EXPECT_EQ(padCharacters(out), 10000 * 38400 / 9000);
+
+    std::string restore;
+    renderer.restore(screen, restore);
+    EXPECT_NE(restore.find("\x1b[?25h"), std::string::npos);
+    EXPECT_LE(padCharacters(restore), bound);
+    EXPECT_NE(renderer.emergencyRestore().find("\x1b[?25h"), std::string::npos);
+    EXPECT_LE(padCharacters(renderer.emergencyRestore()), bound);
+}
 
 TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) {
     lookOnlyInAnEmptyDatabase();
@@ -154,12 +241,14 @@ TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) 
         ASSERT_TRUE(caps) << type << ": " << problem;
         EXPECT_TRUE(caps->builtIn) << type;
         std::string out;
-        TerminalCapabilities::putWith(out, caps->cursorAddress, 23, 0);
-        TerminalCapabilities::putWith(out, caps->changeScrollRegion, 0, 23);
-        TerminalCapabilities::putWith(out, caps->setBackground, 0);
+        caps->putWith(out, caps->cursorAddress, 23, 0);
+        caps->putWith(out, caps->changeScrollRegion, 0, 23);
+        caps->putWith(out, caps->setBackground, 0);
         EXPECT_EQ(out, "\x1b[24;1H\x1b[1;24r\x1b[40m") << type;
         EXPECT_EQ(caps->colors, 8);
-        EXPECT_TRUE(caps->backColorErase && caps->autoRightMargin && caps->eatNewlineGlitch);
+        EXPECT_TRUE(caps->autoRightMargin && caps->eatNewlineGlitch) << type;
+        // Not every such terminal erases in the current colours.
+        EXPECT_FALSE(caps->backColorErase) << type;
     }
 }
 
@@ -194,7 +283,7 @@ TEST_P(Refused, TypeIsTurnedAwayWithItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, Refused,
-                         ::testing::Values(RefusedCase{"Empty", "", "TERM is not set"},
+                         ::testing::Values(RefusedCase{"Empty", "", "TERM is set but empty"},
                                            RefusedCase{"Dumb", "dumb",
                                                        "TERM=dumb lacks cup and csr"},
                                            RefusedCase{"NoScrollRegion", "tmorph-no-csr",

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "testkit/CaseName.h"
+#include "testkit/CompiledTerminfo.h"
 #include "testkit/EmulatedScreen.h"
 
 namespace tmorph {
@@ -23,12 +27,109 @@ using harness::ScreenPicture;
 
 std::string rowOf(char letter) { return std::string(TextScreen::width, letter); }
 
+// Types that lack one thing the renderer would like, looked up before the
+// system's.
+constexpr const char* typesThatLackSomething =
+    // Insert mode, but moving in it is not promised.
+    "tmorph-no-mir|insert mode without mir, mir@, use=xterm-256color,\n"
+    "tmorph-no-el|no erase to the row's end, el@, use=xterm-256color,\n"
+    // Erasing to the row's end, but not to the screen's.
+    "tmorph-el-only|el without ed, ed@, use=xterm-256color,\n"
+    // Inserts and deletes only in the counted form.
+    "tmorph-counted-shifts|dch and ich without dch1, dch1@, use=xterm-256color,\n";
+
 TerminalCapabilities capabilitiesOf(const char* type) {
+    static const harness::CompiledTerminfo database{typesThatLackSomething};
+    setenv("TERMINFO", database.directory().c_str(), 1);
+    setenv("TERMINFO_DIRS", database.directory().c_str(), 1);
     std::string problem;
     auto caps = TerminalCapabilities::load(1, problem, type);
+    unsetenv("TERMINFO");
+    unsetenv("TERMINFO_DIRS");
     if (!caps) throw std::runtime_error(problem);
     return *caps;
 }
+
+// A terminal that does no more than its entry promises, so that what some
+// real terminal may do there shows in the picture: where the entry has no
+// mir, a move while inserting ends insert mode; so does a scroll, which no
+// entry promises while inserting; a counted insert or delete of 0 cells
+// inserts or deletes nothing. Sequences go to the emulator one at a time.
+class TerminalTakenAtItsWord {
+public:
+    TerminalTakenAtItsWord(EmulatedScreen& emulator, bool movesInInsertMode)
+        : emulator_(emulator), movesInInsertMode_(movesInInsertMode) {}
+
+    void feed(std::string_view bytes) {
+        std::string stream = std::move(unfinished_) + std::string(bytes);
+        unfinished_.clear();
+        std::string_view rest = stream;
+        while (!rest.empty()) {
+            const std::size_t length = sequenceLength(rest);
+            if (length == 0) {
+                unfinished_ = std::string(rest);
+                return;
+            }
+            apply(rest.substr(0, length));
+            rest.remove_prefix(length);
+        }
+    }
+
+private:
+    // A run of printable text, one control, one escape or control sequence;
+    // 0 where the sequence is not complete yet.
+    static std::size_t sequenceLength(std::string_view rest) {
+        const auto isText = [](char c) { return static_cast<unsigned char>(c) >= 0x20; };
+        if (rest[0] != '\x1b') {
+            if (!isText(rest[0])) return 1;
+            std::size_t length = 1;
+            while (length < rest.size() && isText(rest[length]) && rest[length] != '\x1b') {
+                ++length;
+            }
+            return length;
+        }
+        const bool csi = rest.size() > 1 && rest[1] == '[';
+        std::size_t end = csi ? 2 : 1;
+        while (csi && end < rest.size() && rest[end] >= 0x30 && rest[end] <= 0x3F) ++end;
+        while (end < rest.size() && rest[end] >= 0x20 && rest[end] <= 0x2F) ++end;
+        return end < rest.size() ? end + 1 : 0;
+    }
+
+    void apply(std::string_view sequence) {
+        const bool csi = sequence.size() > 2 && sequence.substr(0, 2) == "\x1b[";
+        const char final = sequence.back();
+        const std::string_view parameters =
+            csi ? sequence.substr(2, sequence.size() - 3) : std::string_view();
+        if (csi && parameters == "4" && (final == 'h' || final == 'l')) {
+            insertMode_ = final == 'h';
+        } else if (csi && parameters == "0" && (final == 'P' || final == '@')) {
+            return;
+        }
+        const bool scrolls =
+            (sequence == "\n" && emulator_.cursorRow() == regionBottom()) || (csi && final == 'S');
+        const bool moves =
+            sequence == "\r" || sequence == "\n" || sequence == "\b" || sequence == "\x1bM" ||
+            (csi && std::string_view("ABCDGHdf").find(final) != std::string_view::npos);
+        if (csi && final == 'r') region_ = std::string(parameters);
+        if (insertMode_ && (scrolls || (moves && !movesInInsertMode_))) {
+            emulator_.feed("\x1b[4l");
+            insertMode_ = false;
+        }
+        emulator_.feed(sequence);
+    }
+
+    int regionBottom() const {
+        const std::size_t separator = region_.find(';');
+        if (separator == std::string::npos) return emulator_.rows();
+        return std::stoi(region_.substr(separator + 1));
+    }
+
+    EmulatedScreen& emulator_;
+    const bool movesInInsertMode_;
+    bool insertMode_ = false;
+    std::string region_;
+    std::string unfinished_;
+};
 
 // How line feeds reach the terminal, and whether the renderer was told.
 enum class Newlines { untold, asWritten, withCarriageReturn };
@@ -38,8 +139,10 @@ enum class Newlines { untold, asWritten, withCarriageReturn };
 // back-colour erase.
 class RendererFixture {
 public:
+    enum class Terminal { asEmulated, takenAtItsWord };
+
     RendererFixture(const char* type, int rows, int columns = TextScreen::width,
-                    Newlines lineFeeds = Newlines::untold)
+                    Newlines lineFeeds = Newlines::untold, Terminal terminal = Terminal::asEmulated)
         : caps(capabilitiesOf(type)),
           emulator(rows, columns,
                    caps->backColorErase ? EmulatedScreen::Erase::inCurrentColours
@@ -50,6 +153,9 @@ public:
         if (newlines != Newlines::untold) {
             renderer->setNewlinesTranslated(newlines == Newlines::withCarriageReturn);
         }
+        if (terminal == Terminal::takenAtItsWord) {
+            literal.emplace(emulator, caps->movesInInsertMode);
+        }
         screen.clear();
     }
 
@@ -58,7 +164,7 @@ public:
         std::string out;
         renderer->present(screen, out);
         out = asSent(out);
-        emulator.feed(out);
+        feed(out);
         return out;
     }
 
@@ -66,8 +172,16 @@ public:
         std::string out;
         renderer->restore(screen, out);
         out = asSent(out);
-        emulator.feed(out);
+        feed(out);
         return out;
+    }
+
+    void feed(const std::string& bytes) {
+        if (literal) {
+            literal->feed(bytes);
+        } else {
+            emulator.feed(bytes);
+        }
     }
 
     std::string asSent(const std::string& bytes) const {
@@ -93,7 +207,7 @@ public:
     std::string modelRow(int row) const {
         std::string text;
         for (int column = 1; column <= TextScreen::width; ++column) {
-            text += harness::utf8Of(GlyphEncoder::unicodeOf(screen.cell(row, column).code));
+            text += utf8Of(GlyphEncoder::unicodeOf(screen.cell(row, column).code));
         }
         return text;
     }
@@ -121,6 +235,7 @@ public:
     std::optional<TerminalRenderer> renderer;
     TextScreen screen;
     EmulatedScreen emulator;
+    std::optional<TerminalTakenAtItsWord> literal;
     Newlines newlines;
 };
 
@@ -323,6 +438,31 @@ INSTANTIATE_TEST_SUITE_P(
         ShortMove{"OneRowDown", Newlines::asWritten,
                   [](TextScreen& s) { writeAt(s, 10, 30, "xx"); },
                   [](TextScreen& s) { writeAt(s, 11, 32, "y"); }, 2},
+        // Two rows down in the same column: two line feeds where they go
+        // out as written, the counted move where each becomes CR LF (and
+        // the column would need writing again).
+        ShortMove{"TwoRowsDownAsWritten", Newlines::asWritten,
+                  [](TextScreen& s) { writeAt(s, 10, 1, "x"); },
+                  [](TextScreen& s) { writeAt(s, 12, 2, "y"); }, 3},
+        ShortMove{"TwoRowsDownWithCarriageReturnAdded", Newlines::withCarriageReturn,
+                  [](TextScreen& s) { writeAt(s, 10, 1, "x"); },
+                  [](TextScreen& s) { writeAt(s, 12, 2, "y"); }, 5},
+        // Three rows scrolled: three line feeds, or the counted scroll
+        // where they would each become CR LF; then back to column 1.
+        ShortMove{"ThreeRowsScrolledAsWritten", Newlines::asWritten,
+                  [](TextScreen& s) { writeAt(s, 24, 1, "x"); },
+                  [](TextScreen& s) {
+                      for (int i = 0; i < 3; ++i) s.printLine("");
+                      s.printText("y");
+                  },
+                  5},
+        ShortMove{"ThreeRowsScrolledWithCarriageReturnAdded", Newlines::withCarriageReturn,
+                  [](TextScreen& s) { writeAt(s, 24, 1, "x"); },
+                  [](TextScreen& s) {
+                      for (int i = 0; i < 3; ++i) s.printLine("");
+                      s.printText("y");
+                  },
+                  6},
         // From anywhere on the window's last row, the line feed that
         // scrolls also returns the carriage.
         ShortMove{"ScrollFromTheBottomRow", Newlines::withCarriageReturn,
@@ -473,6 +613,150 @@ TEST(TerminalRenderer, RestoreBeforeTheEndLeavesTheBlankRowsInTheShowsColours) {
         EXPECT_EQ(f.emulator.background(row, 1), ScreenPicture::Colour::palette(0)) << row;
     }
 }
+
+// Sweeps of the ticker's row both ways, with a scroll of the window in the
+// middle, on terminals that take their entry at its word: whatever the
+// renderer does in insert mode, and however it shifts, the picture must
+// come out as the model's.
+struct Sweep {
+    const char* type;
+    int step;  // 1: the text moves left, as in the RAM sweep; -1: right
+
+    friend std::ostream& operator<<(std::ostream& out, const Sweep& sweep) {
+        return out << sweep.type << (sweep.step > 0 ? " left" : " right");
+    }
+};
+
+class SweepOnATerminalTakenAtItsWord : public testing::TestWithParam<Sweep> {};
+
+TEST_P(SweepOnATerminalTakenAtItsWord, ShowsTheModelsRow) {
+    const Sweep& sweep = GetParam();
+    RendererFixture f(sweep.type, 25, TextScreen::width, Newlines::untold,
+                      RendererFixture::Terminal::takenAtItsWord);
+    const std::string memory = "owyoucan?2enjoy486-66speed,without paying extra money";
+    int start = sweep.step > 0 ? 0 : 12;
+    for (int iteration = 1; iteration <= 12; ++iteration) {
+        f.screen.moveCursor(22, 1);
+        f.screen.printText(memory.substr(static_cast<std::size_t>(start), 32));
+        f.present();
+        ASSERT_NO_FATAL_FAILURE(f.expectEmulatorShowsModel()) << "iteration " << iteration;
+        if (iteration == 6) {
+            // A scroll between two iterations, as when the show writes a line.
+            f.screen.moveCursor(24, 1);
+            f.screen.printLine("");
+            f.present();
+            ASSERT_NO_FATAL_FAILURE(f.expectEmulatorShowsModel()) << "after the scroll";
+        }
+        start += sweep.step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SweepOnATerminalTakenAtItsWord,
+                         testing::Values(Sweep{"xterm-256color", 1}, Sweep{"xterm-256color", -1},
+                                         Sweep{"tmorph-no-mir", 1}, Sweep{"tmorph-no-mir", -1},
+                                         Sweep{"tmorph-counted-shifts", 1},
+                                         Sweep{"tmorph-counted-shifts", -1}, Sweep{"screen", -1},
+                                         Sweep{"linux", -1}),
+                         [](const testing::TestParamInfo<Sweep>& testInfo) {
+                             std::string name = testInfo.param.type;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name + (testInfo.param.step > 0 ? "_left" : "_right");
+                         });
+
+// Without an erase to the row's end, a row's end is blanked by writing
+// blanks.
+TEST(TerminalRenderer, WithoutAnEraseToTheRowsEndBlanksAreWritten) {
+    RendererFixture f("tmorph-no-el", 25);
+    ASSERT_EQ(f.caps->clearToLineEnd, nullptr);
+    f.screen.moveCursor(22, 1);
+    f.screen.printText("owyoucan?2enjoy486-66speed,witho");
+    f.present();
+    f.screen.moveCursor(22, 3);
+    f.screen.printText(std::string(32, ' '));
+    f.present();
+    f.expectEmulatorShowsModel();
+    f.expectAllInOurColours();
+}
+
+// Three cells to blank cost three blanks or the three bytes of the erase:
+// the blanks, which leave the cursor where the next change below needs it
+// (a line feed, and the glyph). After an erase it would take three bytes
+// more to get there.
+TEST(TerminalRenderer, BlanksRatherThanAnEraseOfTheSameCost) {
+    RendererFixture f("xterm-256color", 25, TextScreen::width, Newlines::asWritten);
+    ASSERT_STREQ(f.caps->clearToLineEnd, "\x1b[K");
+    f.fillWindow();
+    writeAt(f.screen, 10, 10, std::string(71, ' '));
+    writeAt(f.screen, 10, 10, "xyz");
+    f.present();
+    writeAt(f.screen, 10, 9, "w");  // leaves the cursor in column 10
+    f.present();
+    writeAt(f.screen, 10, 10, "   ");
+    writeAt(f.screen, 11, 13, "Q");
+    const std::string sent = f.present();
+    EXPECT_EQ(sent, "   \nQ");
+    f.expectEmulatorShowsModel();
+}
+
+// The end of the show on terminals of 24 and more rows: the blank rows from
+// row 24 down in the terminal's own colours, the last included, by one
+// erase to the screen's end or, without it, one erase per row; the rows
+// above in the show's; the cursor where the show left it on row 24,
+// whatever its column.
+struct Ending {
+    const char* type;
+    int rows;
+    int cursorColumn;
+
+    friend std::ostream& operator<<(std::ostream& out, const Ending& ending) {
+        return out << ending.type << ", " << ending.rows << " rows, cursor in column "
+                   << ending.cursorColumn;
+    }
+};
+
+class EndOfTheShow : public testing::TestWithParam<Ending> {};
+
+TEST_P(EndOfTheShow, LeavesTheBlankRowsInTheTerminalsColoursAndTheCursorInPlace) {
+    const Ending& ending = GetParam();
+    RendererFixture f(ending.type, ending.rows);
+    f.fillWindow();
+    f.screen.moveCursor(24, 1);
+    f.screen.printLine("");  // row 24 scrolled in blank
+    f.screen.moveCursor(24, ending.cursorColumn);
+    f.present();
+    f.screen.finish();
+    f.present();
+    f.restore();
+    for (int column = 1; column <= TextScreen::width; ++column) {
+        ASSERT_EQ(f.emulator.background(23, column), ScreenPicture::Colour::palette(0))
+            << "row 23, column " << column << "\n"
+            << f.emulator.dump();
+        for (int row = 24; row <= ending.rows; ++row) {
+            ASSERT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::terminalDefault())
+                << "row " << row << ", column " << column << "\n"
+                << f.emulator.dump();
+            ASSERT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::terminalDefault())
+                << "row " << row << ", column " << column;
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(f.expectEmulatorShowsModel(23));
+    EXPECT_TRUE(f.emulator.cursorVisible());
+    EXPECT_EQ(f.emulator.cursorRow(), 24);
+    EXPECT_EQ(f.emulator.cursorColumn(), ending.cursorColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, EndOfTheShow,
+    testing::Values(Ending{"xterm-256color", 24, 1}, Ending{"xterm-256color", 25, 1},
+                    Ending{"xterm-256color", 25, 5}, Ending{"xterm-256color", 30, 5},
+                    Ending{"tmorph-el-only", 24, 5}, Ending{"tmorph-el-only", 25, 1},
+                    Ending{"tmorph-el-only", 25, 5}, Ending{"tmorph-el-only", 30, 5}),
+    [](const testing::TestParamInfo<Ending>& testInfo) {
+        std::string name = testInfo.param.type;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name + "_" + std::to_string(testInfo.param.rows) + "_rows_column_" +
+               std::to_string(testInfo.param.cursorColumn);
+    });
 
 }  // namespace
 }  // namespace tmorph

@@ -1,16 +1,23 @@
 // The whole show on terminal types that the database lacks or that tell the
 // program less than it would like: what the user sees during the show and
 // after it, through a terminal emulator.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testkit/AwkwardTerminalTypes.h"
+#include "testkit/CaseName.h"
 #include "testkit/CompiledTerminfo.h"
+#include "testkit/GivenBackChecks.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
@@ -78,13 +85,16 @@ class BuiltInDescription : public ::testing::TestWithParam<const char*> {};
 
 // A host whose database has no entry for the type, as when logging in from a
 // terminal that the host does not know: every pause and the end as on a
-// known xterm, and the terminal given back whole.
+// known xterm, and the terminal given back whole. The description cannot
+// know whether the terminal erases in the current colours, so the picture
+// must hold on one that erases in its default colours, as some do.
 TEST_P(BuiltInDescription, RunsTheWholeShowAsOnAKnownXterm) {
     if (CompiledTerminfo::systemKnows(GetParam())) {
         GTEST_SKIP() << "this host's terminfo database has an entry for " << GetParam();
     }
     const CompiledTerminfo empty("");
-    ShowSession session(steppedShowOn(GetParam(), empty), standardSize);
+    ShowSession session(steppedShowOn(GetParam(), empty), standardSize,
+                        PseudoTerminal::Stepping::on, EmulatedScreen::Erase::inDefaultColours);
     std::optional<TerminalPeer> peer;
     for (int pause = 1; pause <= ReferenceShow::standard().pauses(); ++pause) {
         ASSERT_TRUE(session.awaitPause()) << "the show ended before pause " << pause;
@@ -119,6 +129,111 @@ TEST(TerminalTypes, EntryWithoutAScrollRegionIsStillRefused) {
     const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
     EXPECT_NE(errors.find("TERM=tmorph-no-csr lacks csr"), std::string::npos) << errors;
     EXPECT_EQ(session.terminal().outputBytes(), 0u);
+}
+
+// A terminal type turned away for a cause other than what its entry lacks:
+// the refusal must name that cause, and draw nothing.
+struct RefusalCase {
+    const char* name;
+    // TERM; nullptr leaves it unset
+    const char* term;
+    // run before the program, in the shell that starts it
+    const char* before;
+    // the file of the type's entry, written raw into a database of its own
+    // (no entry where empty)
+    std::string_view entryFile;
+    // terminfo source compiled into that database
+    const char* source;
+    std::string problem;
+
+    friend std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+        return out << c.name;
+    }
+};
+
+// A compiled entry cut short: a sound header that promises more bytes than
+// follow it.
+constexpr std::string_view truncatedEntry{
+    "\x1a\x01\x20\x00\x26\x00\x0f\x00\x9d\x01\xa0\x05"
+    "tmorph-damaged|cut",
+    12 + 18};
+
+class TypeRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(TypeRefusal, NamesTheRealCause) {
+    const RefusalCase& c = GetParam();
+    const CompiledTerminfo database{c.source};
+    if (!c.entryFile.empty()) {
+        const std::filesystem::path letter = std::filesystem::path(database.directory()) / "t";
+        std::filesystem::create_directories(letter);
+        std::ofstream(letter / "tmorph-damaged", std::ios::binary) << c.entryFile;
+    }
+    const TemporaryDirectory directory;
+    ProgramLaunch launch =
+        ProgramLaunch::shellScript(std::string(c.before) + "exec \"$0\"", paths::shippedProgram);
+    launch.term = c.term != nullptr ? c.term : "";
+    if (c.term != nullptr && *c.term == '\0') launch.extraEnvironment.emplace_back("TERM=");
+    for (const std::string& variable : database.environment()) {
+        launch.extraEnvironment.push_back(variable);
+    }
+    launch.standardErrorFile = directory.file("stderr").string();
+    ShowSession session(launch, standardSize, PseudoTerminal::Stepping::off);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+    const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
+    EXPECT_NE(errors.find("cannot draw on this terminal: " + c.problem), std::string::npos)
+        << errors;
+    EXPECT_EQ(session.terminal().outputBytes(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, TypeRefusal,
+    ::testing::Values(
+        // Standard input, output and error, and the program's own
+        // descriptors leave no room for the entry's file.
+        RefusalCase{"EntryThatCannotBeOpened",
+                    "xterm-256color",
+                    "ulimit -n 5; ",
+                    {},
+                    "",
+                    "cannot read the terminfo entry for TERM=xterm-256color: " +
+                        std::string(std::strerror(EMFILE)) + " ("},
+        RefusalCase{"DamagedEntry", "tmorph-damaged", "", truncatedEntry, "",
+                    "the terminfo entry for TERM=tmorph-damaged is damaged ("},
+        RefusalCase{"GenericEntry",
+                    "tmorph-generic",
+                    "",
+                    {},
+                    "tmorph-generic|names no terminal in particular, gn, cr=\\r, cols#80,\n",
+                    "TERM=tmorph-generic names no particular terminal ("},
+        RefusalCase{"EmptyTerm", "", "", {}, "", "TERM is set but empty ("},
+        RefusalCase{"UnsetTerm", nullptr, "", {}, "", "TERM is not set ("}),
+    harness::CaseName());
+
+// A terminal without a pad character that asks for a delay of ninety
+// seconds after clearing the screen and after every cursor address: the
+// signal comes while the program waits after the clear, with the first
+// picture still to draw, and the program must act on it at once rather than
+// once the delays are over (the exit's time limit is a minute, shorter than
+// any one delay), giving the terminal back whole.
+TEST(TerminalTypes, SignalCutsAPaddingDelayShort) {
+    const CompiledTerminfo database{
+        "tmorph-slow-cup|ninety seconds after a clear and each cursor address, npc,"
+        " clear=\\E[H\\E[2J$<90000>, cup=\\E[%i%p1%d;%p2%dH$<90000>, use=xterm-256color,\n"};
+    ProgramLaunch launch = ProgramLaunch::of(paths::shippedProgram);
+    launch.term = "tmorph-slow-cup";
+    launch.extraEnvironment = database.environment();
+    ShowSession session(launch, standardSize, PseudoTerminal::Stepping::off);
+    // What comes before the clear's delay: the set-up, the clear itself.
+    while (session.terminal().outputBytes() < 20) {
+        ASSERT_TRUE(session.terminal().readOutput(PseudoTerminal::pauseTimeout))
+            << "the first picture never began";
+    }
+    const TerminalPeer peer(session.terminal().pid());
+    session.terminal().sendSignal(SIGTERM);
+    const WaitStatus status = session.waitForExit();
+    EXPECT_TRUE(status.signalled() && status.signal() == SIGTERM) << status;
+    EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
+    EXPECT_TRUE(givenBackWhole(session, peer));
 }
 
 // What each awkward type must show at the processor type pause and leave

@@ -36,6 +36,7 @@ TerminalTakeover::TerminalTakeover(const TerminalCapabilities& caps, const Glyph
                                    SignalWatch& signals)
     : caps_(caps), renderer_(caps_, glyphs), output_(ownOutput_.fd(), this), signals_(signals) {
     if (ownOutput_.own()) SignalWatch::setOutputDescriptor(ownOutput_.fd());
+    output_.setDelaysMarked(caps_.marksDelays());
 }
 
 TerminalTakeover::~TerminalTakeover() {
@@ -201,9 +202,10 @@ std::string TerminalTakeover::restoreBytes(bool onAFreshLine) {
 // window a line feed there scrolls a blank row in.
 void TerminalTakeover::moveToAFreshLine(int rows, std::string& out) const {
     if (rows < 1 || caps_.cursorAddress == nullptr) return;
-    TerminalCapabilities::putWith(out, caps_.cursorAddress, rows - 1, 0);
+    const TerminalCapabilities caps = caps_.forRestore();
+    caps.putWith(out, caps.cursorAddress, rows - 1, 0);
     if (rows <= TextScreen::windowBottom) {
-        TerminalCapabilities::put(out, caps_.scrollForward != nullptr ? caps_.scrollForward : "\n");
+        caps.put(out, caps.scrollForward != nullptr ? caps.scrollForward : "\n");
     }
 }
 

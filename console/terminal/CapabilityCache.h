@@ -13,8 +13,10 @@ namespace tmorph {
 // is asked for and kept: the cursor address of every cell of the 80 by 25
 // picture, every column address, and the one-step moves and shifts.
 // Weighing candidate moves then costs no terminfo calls, and nothing is
-// expanded (nor its padding paid) before it is needed. A string is empty
-// where the terminal lacks the capability.
+// expanded before it is needed. A string's padding is in it each time it is
+// sent: pad characters, or the DelayMarks that the output channel waits out
+// as it writes them. A string is empty where the terminal lacks the
+// capability.
 class CapabilityCache {
 public:
     explicit CapabilityCache(const TerminalCapabilities& caps) : caps_(caps) {}

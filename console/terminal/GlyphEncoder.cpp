@@ -53,21 +53,6 @@ constexpr std::array<char32_t, 256> cp437 = {
 };
 // clang-format on
 
-std::string utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 std::string localeBytesOf(char32_t c) {
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
@@ -120,8 +105,19 @@ GlyphEncoder GlyphEncoder::forCurrentLocale() {
     return encoder;
 }
 
-void GlyphEncoder::append(std::string& out, std::string_view cp437Bytes) const {
-    for (char c : cp437Bytes) out += encoded_[static_cast<unsigned char>(c)];
+std::string utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
 }
 
 }  // namespace tmorph

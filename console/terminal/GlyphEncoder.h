@@ -25,11 +25,13 @@ public:
     static char32_t unicodeOf(std::uint8_t code);
 
     std::string_view encode(std::uint8_t code) const { return encoded_[code]; }
-    void append(std::string& out, std::string_view cp437Bytes) const;
 
 private:
     GlyphEncoder() = default;
     std::array<std::string, 256> encoded_;
 };
+
+// The UTF-8 bytes of one code point.
+std::string utf8Of(char32_t character);
 
 }  // namespace tmorph

@@ -1,8 +1,12 @@
 #include "console/terminal/OutputChannel.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <poll.h>
 #include <unistd.h>
+
+#include "console/terminal/DelayMark.h"
 
 namespace tmorph {
 
@@ -29,9 +33,34 @@ bool awaitRoom(int fd, WriteInterruption* interruption) {
     }
 }
 
+// Waits the delay out; false where the interruption says not to go on.
+bool waitOut(int tenthsOfMilliseconds, WriteInterruption* interruption) {
+    constexpr long nanosecondsPerSecond = 1'000'000'000L;
+    const auto toNanoseconds = [](const timespec& t) {
+        return t.tv_sec * nanosecondsPerSecond + t.tv_nsec;
+    };
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long deadline = toNanoseconds(now) + tenthsOfMilliseconds * 100'000L;
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long remaining = deadline - toNanoseconds(now);
+        if (remaining <= 0) return true;
+        // A signal ends the wait at once; the interval only bounds how late
+        // one that came just before it began is seen.
+        if (interruption != nullptr) {
+            remaining = std::min(remaining, interruptionCheckInterval * 1'000'000L);
+        }
+        const timespec wait{remaining / nanosecondsPerSecond, remaining % nanosecondsPerSecond};
+        ::ppoll(nullptr, 0, &wait, nullptr);
+        if (!carryOn(interruption)) return false;
+    }
+}
+
 }  // namespace
 
-int OutputChannel::writeAll(int fd, std::string_view data, WriteInterruption* interruption) {
+OutputChannel::Outcome OutputChannel::write(int fd, std::string_view data,
+                                            WriteInterruption* interruption, int& error) {
     std::size_t done = 0;
     while (done < data.size()) {
         const std::size_t wanted = data.size() - done;
@@ -39,24 +68,49 @@ int OutputChannel::writeAll(int fd, std::string_view data, WriteInterruption* in
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             // A short write is what a signal leaves of a blocked one.
-            if (static_cast<std::size_t>(n) < wanted && !carryOn(interruption)) return 0;
+            if (static_cast<std::size_t>(n) < wanted && !carryOn(interruption)) {
+                return Outcome::dropped;
+            }
         } else if (n < 0 && errno == EINTR) {
-            if (!carryOn(interruption)) return 0;
+            if (!carryOn(interruption)) return Outcome::dropped;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Someone made the descriptor non-blocking: wait until it drains.
-            if (!carryOn(interruption) || !awaitRoom(fd, interruption)) return 0;
+            if (!carryOn(interruption) || !awaitRoom(fd, interruption)) return Outcome::dropped;
         } else {
-            return n < 0 ? errno : EIO;
+            error = n < 0 ? errno : EIO;
+            return Outcome::failed;
         }
     }
-    return 0;
+    return Outcome::written;
+}
+
+int OutputChannel::writeAll(int fd, std::string_view data, WriteInterruption* interruption) {
+    int error = 0;
+    write(fd, data, interruption, error);
+    return error;
 }
 
 int OutputChannel::flush() {
     if (buffer_.empty()) return 0;
-    const int failure = writeAll(fd_, buffer_, interruption_);
+    const int failure = delaysMarked_ ? writeWithDelays() : writeAll(fd_, buffer_, interruption_);
     buffer_.clear();
     return failure;
+}
+
+int OutputChannel::writeWithDelays() {
+    std::string_view rest = buffer_;
+    int error = 0;
+    for (;;) {
+        const std::size_t mark = std::min(rest.find(DelayMark::lead), rest.size());
+        if (write(fd_, rest.substr(0, mark), interruption_, error) != Outcome::written) {
+            return error;
+        }
+        if (mark == rest.size()) return 0;
+        rest.remove_prefix(mark);
+        const int tenths = DelayMark::tenthsAt(rest);
+        rest.remove_prefix(std::min(DelayMark::size, rest.size()));
+        if (!waitOut(tenths, interruption_)) return 0;
+    }
 }
 
 }  // namespace tmorph

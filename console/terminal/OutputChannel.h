@@ -11,7 +11,9 @@ namespace tmorph {
 // calls as the kernel allows: short writes are completed and EINTR retried.
 // With a WriteInterruption, every write that comes back early asks it first
 // whether to go on, so that a signal is acted on even while the output is
-// blocked (flow control, a slow terminal).
+// blocked (flow control, a slow terminal). Where told that the output holds
+// DelayMarks, it waits each one out where it stands, asking the same
+// question at every check, and sends none of the mark's bytes.
 class OutputChannel {
 public:
     explicit OutputChannel(int fd, WriteInterruption* interruption = nullptr)
@@ -19,6 +21,7 @@ public:
 
     int fd() const { return fd_; }
     std::string& buffer() { return buffer_; }
+    void setDelaysMarked(bool marked) { delaysMarked_ = marked; }
 
     // Writes what is gathered. Returns 0, or the errno of the write that
     // failed; what could not be written is then dropped, as is what is left
@@ -31,8 +34,14 @@ public:
     static int writeAll(int fd, std::string_view data, WriteInterruption* interruption = nullptr);
 
 private:
+    enum class Outcome { written, dropped, failed };
+    static Outcome write(int fd, std::string_view data, WriteInterruption* interruption,
+                         int& error);
+    int writeWithDelays();
+
     int fd_;
     WriteInterruption* interruption_;
+    bool delaysMarked_ = false;
     std::string buffer_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <termios.h>
 #include <type_traits>
@@ -15,6 +16,9 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "console/terminal/DelayMark.h"
+#include "console/terminal/TerminfoEntryFile.h"
 
 namespace tmorph {
 
@@ -25,10 +29,12 @@ using Member = std::variant<const char * Caps::*, bool Caps::*, int Caps::*>;
 
 // Every capability the program uses: its terminfo name, where it goes, and
 // its value in the built-in description, which stands in for a terminal type
-// the database lacks. That description is the common ground of the
-// terminals that speak the xterm control sequences: 8 colours, back-colour
-// erase, automatic margins with the newline glitch, no padding. For a flag
-// a value means set; for a number it is the number.
+// the database lacks. That description claims only the common ground of the
+// terminals that speak the xterm control sequences: 8 colours, automatic
+// margins with the newline glitch, insert mode, no padding. What some of
+// them lack it leaves out: back-colour erase (some erase in their default
+// colours whatever the current ones) and the counted scroll. For a flag a
+// value means set; for a number it is the number.
 struct Capability {
     const char* name;
     Member member;
@@ -49,7 +55,7 @@ constexpr Capability capabilities[] = {
     {"ed", &Caps::clearToScreenEnd, "\033[J"},
     {"el", &Caps::clearToLineEnd, "\033[K"},
     {"ind", &Caps::scrollForward, "\n"},
-    {"indn", &Caps::scrollForwardBy, "\033[%p1%dS"},
+    {"indn", &Caps::scrollForwardBy, nullptr},
     {"ri", &Caps::scrollReverse, "\033M"},
     {"cr", &Caps::carriageReturn, "\r"},
     {"cud1", &Caps::cursorDown, "\n"},
@@ -67,7 +73,7 @@ constexpr Capability capabilities[] = {
     {"rmam", &Caps::autowrapOff, "\033[?7l"},
     {"smam", &Caps::autowrapOn, "\033[?7h"},
     {"pad", &Caps::padCharacter, nullptr},
-    {"bce", &Caps::backColorErase, "yes"},
+    {"bce", &Caps::backColorErase, nullptr},
     {"am", &Caps::autoRightMargin, "yes"},
     {"xenl", &Caps::eatNewlineGlitch, "yes"},
     {"mir", &Caps::movesInInsertMode, "yes"},
@@ -86,42 +92,52 @@ const char* stringCapability(const char* name) {
     return value;
 }
 
-void readFromEntry(Caps& caps) {
+template <typename Value>
+Value entryValue(const char* name) {
+    if constexpr (std::is_same_v<Value, const char*>) {
+        return stringCapability(name);
+    } else if constexpr (std::is_same_v<Value, bool>) {
+        return tigetflag(name) > 0;
+    } else {
+        return tigetnum(name);
+    }
+}
+
+template <typename Value>
+Value builtInValue(const char* value) {
+    if constexpr (std::is_same_v<Value, const char*>) {
+        return value;
+    } else if constexpr (std::is_same_v<Value, bool>) {
+        return value != nullptr;
+    } else {
+        return value != nullptr ? std::atoi(value) : -1;
+    }
+}
+
+enum class Source { entry, builtIn };
+
+// Every capability from the entry just selected, or from the built-in
+// description.
+void readCapabilities(Caps& caps, Source source) {
     for (const Capability& capability : capabilities) {
         std::visit(
             [&](auto member) {
                 using Value = std::remove_reference_t<decltype(caps.*member)>;
-                if constexpr (std::is_same_v<Value, const char*>) {
-                    caps.*member = stringCapability(capability.name);
-                } else if constexpr (std::is_same_v<Value, bool>) {
-                    caps.*member = tigetflag(capability.name) > 0;
-                } else {
-                    caps.*member = tigetnum(capability.name);
-                }
+                caps.*member = source == Source::entry ? entryValue<Value>(capability.name)
+                                                       : builtInValue<Value>(capability.builtIn);
             },
             capability.member);
     }
 }
 
-void readBuiltIn(Caps& caps) {
-    for (const Capability& capability : capabilities) {
-        std::visit(
-            [&](auto member) {
-                using Value = std::remove_reference_t<decltype(caps.*member)>;
-                if constexpr (std::is_same_v<Value, const char*>) {
-                    caps.*member = capability.builtIn;
-                } else if constexpr (std::is_same_v<Value, bool>) {
-                    caps.*member = capability.builtIn != nullptr;
-                } else {
-                    caps.*member =
-                        capability.builtIn != nullptr ? std::atoi(capability.builtIn) : -1;
-                }
-            },
-            capability.member);
-    }
-}
-
-enum class Lookup { found, noEntry, unnamable, generic, hardcopy };
+// How the type's entry was looked up; where it was turned down, why, and the
+// entry's file where that is part of the reason.
+struct Lookup {
+    enum Result { found, noEntry, unnamable, generic, hardcopy, unreadable, damaged, refused };
+    Result result = found;
+    std::string path;
+    int error = 0;
+};
 
 // Whether the text could name an entry at all: printable, without blanks or
 // the characters that terminfo sources and directories give a meaning to.
@@ -132,67 +148,64 @@ bool canNameAType(const std::string& type) {
     });
 }
 
-// Where terminfo keeps its entries when no variable says otherwise.
-constexpr const char* systemDirectories[] = {"/etc/terminfo", "/lib/terminfo",
-                                             "/usr/share/terminfo", "/usr/lib/terminfo",
-                                             "/usr/local/share/terminfo"};
-
-std::vector<std::string> databaseDirectories() {
-    std::vector<std::string> directories;
-    if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') {
-        directories.emplace_back(own);
+// Why setupterm found no entry for a type that can name one: the database
+// lacks it, or its file cannot be opened or read, is damaged, or names a
+// generic type (gn, such as "unknown"), which setupterm reports alike.
+Lookup whyNotFound(const std::string& type) {
+    const std::optional<TerminfoEntryFile> entry = TerminfoEntryFile::find(type);
+    if (!entry) return Lookup{Lookup::noEntry, {}, 0};
+    Lookup lookup{Lookup::refused, entry->path(), 0};
+    switch (entry->read(lookup.error)) {
+        case TerminfoEntryFile::Content::unreadable: lookup.result = Lookup::unreadable; break;
+        case TerminfoEntryFile::Content::damaged: lookup.result = Lookup::damaged; break;
+        case TerminfoEntryFile::Content::generic: lookup.result = Lookup::generic; break;
+        case TerminfoEntryFile::Content::sound: break;
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        directories.push_back(std::string(home) + "/.terminfo");
-    }
-    if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr) {
-        const std::string all = list;
-        for (std::size_t start = 0; start <= all.size();) {
-            const std::size_t end = std::min(all.find(':', start), all.size());
-            if (end > start) directories.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    directories.insert(directories.end(), std::begin(systemDirectories),
-                       std::end(systemDirectories));
-    return directories;
-}
-
-// Whether the database holds an entry of that name, under its first letter
-// or that letter's code in hexadecimal, as terminfo files them.
-bool databaseHolds(const std::string& type) {
-    if (type.find('/') != std::string::npos || type.front() == '.') return false;
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(type.front()));
-    for (const std::string& directory : databaseDirectories()) {
-        for (const std::string& letter : {std::string(1, type.front()), std::string(hex)}) {
-            if (access((directory + "/" + letter + "/" + type).c_str(), R_OK) == 0) return true;
-        }
-    }
-    return false;
+    return lookup;
 }
 
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
+// The list outlives the static destructors too: the capabilities point into
+// its entries until the very end.
 Lookup selectTerminal(const std::string& type, int fd) {
-    static std::vector<std::pair<std::string, TERMINAL*>> loaded;
+    static auto& loaded = *new std::vector<std::pair<std::string, TERMINAL*>>;
     for (const auto& [loadedName, terminal] : loaded) {
         if (loadedName == type) {
             set_curterm(terminal);
-            return Lookup::found;
+            return Lookup{};
         }
     }
     int status = 0;
     if (setupterm(type.c_str(), fd, &status) == OK) {
         loaded.emplace_back(type, cur_term);
-        return Lookup::found;
+        return Lookup{};
     }
     // 1: an entry for a hardcopy terminal, which setupterm will not work
-    // with; 0: no entry for the type, or a generic one (gn, such as
-    // "unknown"), which setupterm reports alike; -1: no database at all.
-    if (status == 1) return Lookup::hardcopy;
-    if (!canNameAType(type)) return Lookup::unnamable;
-    return databaseHolds(type) ? Lookup::generic : Lookup::noEntry;
+    // with; 0: no entry that setupterm could use; -1: no database at all.
+    if (status == 1) return Lookup{Lookup::hardcopy, {}, 0};
+    if (!canNameAType(type)) return Lookup{Lookup::unnamable, {}, 0};
+    return whyNotFound(type);
+}
+
+// What the refusal says of a type whose entry was turned down.
+std::string problemWith(const Lookup& lookup, const std::string& type) {
+    const std::string term = "TERM=" + type;
+    switch (lookup.result) {
+        case Lookup::unnamable: return "no terminfo entry for " + term;
+        case Lookup::generic: return term + " names no particular terminal";
+        case Lookup::hardcopy: return term + " is a hardcopy terminal";
+        case Lookup::unreadable:
+            return "cannot read the terminfo entry for " + term + ": " +
+                   std::strerror(lookup.error) + " (" + lookup.path + ")";
+        case Lookup::damaged:
+            return "the terminfo entry for " + term + " is damaged (" + lookup.path + ")";
+        case Lookup::refused:
+            return "the terminfo entry for " + term + " could not be loaded (" + lookup.path + ")";
+        case Lookup::found:
+        case Lookup::noEntry: break;
+    }
+    return {};
 }
 
 int bitsPerSecond(speed_t speed) {
@@ -214,47 +227,8 @@ int outputSpeedOf(int fd) {
     return bitsPerSecond(cfgetospeed(&modes));
 }
 
-// How the terminal loaded last wants its delays: the rule that tputs
-// applies. A delay is due where the entry has no xon and the line is at
-// least as fast as pb (any speed where pb is absent); a mandatory one ($<n/>)
-// always. It is sent as pad characters at the line's speed, or slept where
-// the terminal has none (npc).
-struct PaddingRule {
-    bool delaysDue = false;
-    bool sleeps = false;
-    char padCharacter = '\0';
-    int outputSpeed = 0;
-};
-
-PaddingRule padding;
-int buildingAhead = 0;
-
-PaddingRule paddingFor(const Caps& caps) {
-    PaddingRule rule;
-    rule.outputSpeed = caps.outputSpeed;
-    rule.delaysDue = !caps.xonXoff && caps.outputSpeed > 0 &&
-                     (caps.paddingBaudRate <= 0 || caps.outputSpeed >= caps.paddingBaudRate);
-    rule.sleeps = caps.noPadCharacter;
-    if (caps.padCharacter != nullptr) rule.padCharacter = caps.padCharacter[0];
-    return rule;
-}
-
 // One character time is nine bits, as tputs counts.
 constexpr int bitsPerPadCharacter = 9;
-
-void delay(std::string& out, int tenthsOfMilliseconds) {
-    if (padding.sleeps) {
-        if (buildingAhead > 0) return;
-        const long nanoseconds = tenthsOfMilliseconds * 100'000L;
-        const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
-        // A signal cuts the delay short: acting on it matters more.
-        nanosleep(&wait, nullptr);
-        return;
-    }
-    const long milliseconds = tenthsOfMilliseconds / 10;
-    const long count = milliseconds * padding.outputSpeed / (bitsPerPadCharacter * 1000);
-    out.append(static_cast<std::size_t>(count), padding.padCharacter);
-}
 
 // A delay $<n>, $<n.m>, either followed by * (per line affected, here one)
 // and / (mandatory). Returns where it ends, or nullptr where the text is no
@@ -277,12 +251,45 @@ const char* readDelay(const char* at, int& tenths, bool& mandatory) {
     return p + 1;
 }
 
-void expand(std::string& out, const char* capability) {
+}  // namespace
+
+void TerminalCapabilities::setPaddingRule() {
+    padding_.outputSpeed = outputSpeed;
+    padding_.delaysDue =
+        !xonXoff && outputSpeed > 0 && (paddingBaudRate <= 0 || outputSpeed >= paddingBaudRate);
+    padding_.sleeps = noPadCharacter;
+    if (padCharacter != nullptr) padding_.padCharacter = padCharacter[0];
+}
+
+void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds) const {
+    if (padding_.longestDelay >= 0) {
+        tenthsOfMilliseconds = std::min(tenthsOfMilliseconds, padding_.longestDelay);
+    }
+    if (!padding_.sleeps) {
+        const long milliseconds = tenthsOfMilliseconds / 10;
+        const long count = milliseconds * padding_.outputSpeed / (bitsPerPadCharacter * 1000);
+        out.append(static_cast<std::size_t>(count), padding_.padCharacter);
+        return;
+    }
+    switch (padding_.sleepsAs) {
+        case Sleeps::marked: DelayMark::append(out, tenthsOfMilliseconds); return;
+        case Sleeps::slept: {
+            const long nanoseconds = tenthsOfMilliseconds * 100'000L;
+            const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
+            // A signal cuts the delay short: acting on it matters more.
+            nanosleep(&wait, nullptr);
+            return;
+        }
+        case Sleeps::leftOut: return;
+    }
+}
+
+void TerminalCapabilities::expand(std::string& out, const char* capability) const {
     for (const char* p = capability; *p != '\0';) {
         int tenths = 0;
         bool mandatory = false;
         if (const char* end = readDelay(p, tenths, mandatory)) {
-            if (tenths > 0 && (mandatory || padding.delaysDue)) delay(out, tenths);
+            if (tenths > 0 && (mandatory || padding_.delaysDue)) delay(out, tenths);
             p = end;
         } else {
             out.push_back(*p++);
@@ -290,35 +297,29 @@ void expand(std::string& out, const char* capability) {
     }
 }
 
-}  // namespace
-
 std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::string& problem,
                                                                const char* type) {
     const char* term = type != nullptr ? type : std::getenv("TERM");
-    if (term == nullptr || *term == '\0') {
+    if (term == nullptr) {
         problem = "TERM is not set";
         return std::nullopt;
     }
+    if (*term == '\0') {
+        problem = "TERM is set but empty";
+        return std::nullopt;
+    }
     TerminalCapabilities caps;
-    switch (selectTerminal(term, fd)) {
-        case Lookup::found:
-            readFromEntry(caps);
-            caps.name = termname();
-            break;
-        case Lookup::noEntry:
-            readBuiltIn(caps);
-            caps.builtIn = true;
-            caps.name = term;
-            break;
-        case Lookup::unnamable:
-            problem = "no terminfo entry for TERM=" + std::string(term);
-            return std::nullopt;
-        case Lookup::generic:
-            problem = "TERM=" + std::string(term) + " names no particular terminal";
-            return std::nullopt;
-        case Lookup::hardcopy:
-            problem = "TERM=" + std::string(term) + " is a hardcopy terminal";
-            return std::nullopt;
+    const Lookup lookup = selectTerminal(term, fd);
+    if (lookup.result == Lookup::found) {
+        readCapabilities(caps, Source::entry);
+        caps.name = termname();
+    } else if (lookup.result == Lookup::noEntry) {
+        readCapabilities(caps, Source::builtIn);
+        caps.builtIn = true;
+        caps.name = term;
+    } else {
+        problem = problemWith(lookup, term);
+        return std::nullopt;
     }
     caps.outputSpeed = outputSpeedOf(fd);
 
@@ -330,26 +331,35 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
         if (missing.size() > 1) problem += " and " + missing.back();
         return std::nullopt;
     }
-    padding = paddingFor(caps);
+    caps.setPaddingRule();
     return caps;
 }
 
-TerminalCapabilities::BuildingAhead::BuildingAhead() { ++buildingAhead; }
+TerminalCapabilities TerminalCapabilities::forRestore() const {
+    TerminalCapabilities restore = *this;
+    restore.padding_.longestDelay = restoreDelayBound * 10;
+    restore.padding_.sleepsAs = Sleeps::slept;
+    return restore;
+}
 
-TerminalCapabilities::BuildingAhead::~BuildingAhead() { --buildingAhead; }
+TerminalCapabilities TerminalCapabilities::builtAhead() const {
+    TerminalCapabilities ahead = forRestore();
+    ahead.padding_.sleepsAs = Sleeps::leftOut;
+    return ahead;
+}
 
-void TerminalCapabilities::put(std::string& out, const char* capability) {
+void TerminalCapabilities::put(std::string& out, const char* capability) const {
     if (capability == nullptr) return;
     expand(out, capability);
 }
 
-void TerminalCapabilities::putWith(std::string& out, const char* capability, int first) {
+void TerminalCapabilities::putWith(std::string& out, const char* capability, int first) const {
     if (capability == nullptr) return;
     put(out, tiparm(capability, first));
 }
 
 void TerminalCapabilities::putWith(std::string& out, const char* capability, int first,
-                                   int second) {
+                                   int second) const {
     if (capability == nullptr) return;
     put(out, tiparm(capability, first, second));
 }

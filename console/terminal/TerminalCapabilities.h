@@ -9,28 +9,35 @@ namespace tmorph {
 // built-in description of an xterm-compatible terminal where the database
 // has no entry for the type. Strings are nullptr where the terminal lacks the
 // capability. Output always goes through put() and putWith(), which expand
-// the padding the way the terminal needs it.
+// the padding the way this terminal needs it.
 class TerminalCapabilities {
 public:
     // Reads the entry of the given terminal type (TERM when nullptr) for the
     // terminal on fd. On failure returns nothing and says why in problem.
-    // Like tputs, put() and putWith() then pad for the terminal loaded last.
     static std::optional<TerminalCapabilities> load(int fd, std::string& problem,
                                                     const char* type = nullptr);
 
-    // While one lives, delays that would be slept (npc) are left out: for
-    // strings built ahead and sent later from where nothing may wait.
-    class BuildingAhead {
-    public:
-        BuildingAhead();
-        ~BuildingAhead();
-        BuildingAhead(const BuildingAhead&) = delete;
-        BuildingAhead& operator=(const BuildingAhead&) = delete;
-    };
+    // Append the capability's string (nothing for nullptr), with its
+    // parameters, padded as this terminal needs at its line's speed: with pad
+    // characters, or where it has none (npc) with a DelayMark for the output
+    // channel to wait out as it writes the string.
+    void put(std::string& out, const char* capability) const;
+    void putWith(std::string& out, const char* capability, int first) const;
+    void putWith(std::string& out, const char* capability, int first, int second) const;
 
-    static void put(std::string& out, const char* capability);
-    static void putWith(std::string& out, const char* capability, int first);
-    static void putWith(std::string& out, const char* capability, int first, int second);
+    // Whether output put this way may hold DelayMarks.
+    bool marksDelays() const { return padding_.sleeps && padding_.sleepsAs == Sleeps::marked; }
+
+    // The same terminal for what gives it back, which nothing may hold up
+    // for long: no delay longer than restoreDelayBound, as pad characters
+    // or slept there and then (no marks: a restore is written as it is).
+    TerminalCapabilities forRestore() const;
+    // The same for strings built ahead and sent later from where nothing
+    // may wait: delays that would be slept (npc) left out, pad characters
+    // as for a restore.
+    TerminalCapabilities builtAhead() const;
+
+    static constexpr int restoreDelayBound = 50;  // milliseconds
 
     const char* name = "";
     bool builtIn = false;  // the database had no entry: the built-in description
@@ -77,6 +84,28 @@ public:
     int entryRows = 0;        // lines
     int entryColumns = 0;     // cols
     int paddingBaudRate = 0;  // pb; 0 or less where absent
+
+private:
+    // How this terminal wants its delays, as tputs would pad for it. A delay
+    // is due where the entry has no xon and the line is at least as fast as
+    // pb (any speed where pb is absent); a mandatory one ($<n/>) always. It
+    // is sent as pad characters at the line's speed, or waited out where
+    // the terminal has none (npc).
+    enum class Sleeps { marked, slept, leftOut };
+    struct PaddingRule {
+        bool delaysDue = false;
+        bool sleeps = false;
+        Sleeps sleepsAs = Sleeps::marked;
+        int longestDelay = -1;  // in tenths of milliseconds; -1: no bound
+        char padCharacter = '\0';
+        int outputSpeed = 0;
+    };
+
+    void setPaddingRule();
+    void expand(std::string& out, const char* capability) const;
+    void delay(std::string& out, int tenthsOfMilliseconds) const;
+
+    PaddingRule padding_;
 };
 
 }  // namespace tmorph

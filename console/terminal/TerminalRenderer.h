@@ -1,13 +1,16 @@
 #pragma once
 
-#include <array>
-#include <optional>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/CapabilityCache.h"
+#include "console/terminal/CursorMotion.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/RowShifter.h"
 #include "console/terminal/TerminalCapabilities.h"
+#include "console/terminal/TerminalCopy.h"
 
 namespace tmorph {
 
@@ -23,17 +26,20 @@ namespace tmorph {
 // carriage return or an absolute move may follow, and only where the entry
 // says the cursor waits there (or autowrap is off); elsewhere the cursor
 // counts as unknown.
-class TerminalRenderer {
+class TerminalRenderer final : private RowShifter::CellWriter {
 public:
     static constexpr int minimumRows = TextScreen::windowBottom;
     static constexpr int minimumColumns = TextScreen::width;
 
     TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs);
+    // Its parts refer to one another.
+    TerminalRenderer(const TerminalRenderer&) = delete;
+    TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
     // The terminal's size now. Below 80 by 24 nothing is drawn; any change
     // makes the next present() redraw the whole picture.
     void setTerminalSize(int rows, int columns);
-    bool canDraw() const { return rows_ >= minimumRows && columns_ >= minimumColumns; }
+    bool canDraw() const { return copy_.rows >= minimumRows && copy_.columns >= minimumColumns; }
 
     // Whether the terminal's output processing turns each line feed into a
     // carriage return and a line feed (ONLCR). Until told, line feeds are
@@ -48,8 +54,9 @@ public:
     // whole terminal, attributes reset, the cursor at the screen's cursor and
     // shown. Once the screen has finished, the blank rows below the picture
     // are left in the terminal's own colours, so that the cursor standing
-    // there shows on any background. After this the renderer redraws
-    // everything on its next present().
+    // there shows on any background. No delay in it lasts longer than
+    // TerminalCapabilities::restoreDelayBound. After this the renderer
+    // redraws everything on its next present().
     void restore(const TextScreen& screen, std::string& out);
 
     // The same without a screen to consult, built in advance for paths that
@@ -58,12 +65,6 @@ public:
     const std::string& emergencyRestore() const { return emergencyRestore_; }
 
 private:
-    struct ShownCell {
-        std::uint8_t code = 0;
-        bool known = false;  // drawn by us, in our colours
-    };
-    using ShownRow = std::array<ShownCell, TextScreen::width>;
-
     // How the terminal is given back; see appendGiveBack().
     struct GiveBack {
         int rows = 1;
@@ -81,101 +82,48 @@ private:
     bool usesInsertMode() const;
     const char* cursorShowing() const;
     static int firstRowLeftBlank(const TextScreen& screen);
-    void appendGiveBack(const GiveBack& giveBack, std::string& out) const;
+    // Sent with the given capabilities: these for a restore, or these built
+    // ahead.
+    void appendGiveBack(const TerminalCapabilities& caps, const GiveBack& giveBack,
+                        std::string& out) const;
 
-    // known: row and column; rowOnly: the row, the column unknown or held
-    // at the right margin waiting to wrap, where only a carriage return
-    // gives the column back.
-    enum class Cursor { unknown, rowOnly, known };
-    enum class Newlines { unknown, asWritten, withCarriageReturn };
-
-    int drawnRows() const { return rows_ >= TextScreen::height ? TextScreen::height : minimumRows; }
+    int drawnRows() const {
+        return copy_.rows >= TextScreen::height ? TextScreen::height : minimumRows;
+    }
     bool isBottomRightCell(int row, int column) const;
     bool erasedCellsLookDrawn() const;
     bool waitsAtRightMargin() const;
-    std::size_t wireCost(const std::string& bytes) const;
 
-    void takeOver(const TextScreen& screen, std::string& out);
+    // Clears the terminal and sets it up for the picture, which is then
+    // drawn whole.
+    void redrawAll(const TextScreen& screen, std::string& out);
     void scrollWindow(int count, std::string& out);
-    enum class Shift { left, right };
-    // A shift from the first changed column, with what goes with it: the
-    // opposite shift right of the changed span before or after it, which
-    // keeps what lies there in place, and the cells right of the shift
-    // written beforehand where the shift will carry them.
-    struct ShiftPlan {
-        bool undoFirst;
-        bool writeAhead;
-        bool undoAfter;
-    };
-    struct RowSnapshot {
-        ShownRow row;
-        bool insertMode;
-        int shiftedRow;
-        Cursor cursor;
-        int cursorRow;
-        int cursorColumn;
-    };
-
-    void updateRow(const TextScreen& screen, int row, int first, int last, std::string& out);
-    // Stops early, leaving the row half done, once out holds more than
-    // limit bytes.
+    std::string scrollSequence(int count) const;
     void writeDifferences(const TextScreen& screen, int row, int first, int last, std::string& out,
-                          std::size_t limit = std::string::npos);
-    std::size_t costOfCandidate(const std::string& bytes, const RowSnapshot& before, int row) const;
-    void overwriteInInsertMode(const TextScreen& screen, int row, int first, int last,
-                               std::string& out, std::size_t limit);
-    void deleteCells(int row, int column, int count, std::string& out);
-    void dropCells(int row, int column, int count);
-    bool canShift() const;
-    bool canFollow(const ShiftPlan& plan, Shift shift, int last) const;
-    std::size_t costOfReturn(int row, int column) const;
-    void writeShifted(const TextScreen& screen, int row, int first, int last, Shift shift,
-                      const ShiftPlan& plan, std::string& out, std::size_t limit);
-    void writeAheadOfShift(const TextScreen& screen, int row, int column, Shift shift,
-                           std::string& out, std::size_t limit);
-    // An insert brings in the given cell: written by the insert itself in
-    // the terminal's insert mode, else a blank to be written over.
-    void shiftRow(int row, int column, Shift shift, std::uint8_t inserted, std::string& out);
-    bool insertsByWriting(int column) const;
+                          std::size_t limit) override;
+    void writeDifferences(const TextScreen& screen, int row, int first, int last,
+                          std::string& out) {
+        writeDifferences(screen, row, first, last, out, std::string::npos);
+    }
+    void writeCell(int row, int column, std::uint8_t code, std::string& out) override;
     void leaveInsertMode(std::string& out);
-    RowSnapshot snapshot(int row) const;
-    void restoreRow(int row, const RowSnapshot& snapshot);
     bool erasingPays(const TextScreen& screen, int row, int column) const;
     void eraseToRowEnd(int row, int column, std::string& out);
-    void writeCell(int row, int column, std::uint8_t code, std::string& out);
-    void moveTo(int row, int column, std::string& out);
-    // The cheapest way to the cell from where the cursor is, if any.
-    std::optional<std::string> relativeMove(int row, int column) const;
-    // The cheapest way from one column (0: unknown) of the row to another.
-    std::optional<std::string> alongRow(int row, int from, int to) const;
-    const std::string& oneRowUp(int fromRow) const;
-    int columnAfterLineFeeds(int column) const;
-    // Appends the glyphs the terminal already shows in the row from column
-    // from to to, if it shows them all and they are few: moving the cursor
-    // by writing them again.
-    bool appendRewrite(int row, int from, int to, std::string& bytes) const;
     void placeCursor(const TextScreen& screen, std::string& out);
     void buildEmergencyRestore();
 
     const TerminalCapabilities& caps_;
-    CapabilityCache strings_;
+    // The capabilities' strings that the renderer sends most, expanded.
+    CapabilityCache sequences_;
     const GlyphEncoder& glyphs_;
     std::string attributes_;  // light grey on black
     std::string emergencyRestore_;
-    std::array<ShownRow, TextScreen::height> shown_{};
-    int rows_ = 0;
-    int columns_ = 0;
+    TerminalCopy copy_;
+    CursorMotion motion_;
+    RowShifter shifter_;
     bool fullRedrawNeeded_ = true;
     bool autowrapTurnedOff_ = false;
-    // Where the terminal can move in insert mode, it stays there between
-    // pictures: a sweep's next insert is then its glyph alone.
-    bool insertMode_ = false;
-    int shiftedRow_ = 0;  // the row the last shift moved, 0: none yet
     bool cursorShown_ = true;
-    Newlines newlines_ = Newlines::unknown;
-    Cursor cursor_ = Cursor::unknown;
-    int cursorRow_ = 1;
-    int cursorColumn_ = 1;
 };
 
 }  // namespace tmorph
