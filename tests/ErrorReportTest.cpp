@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -93,6 +94,35 @@ TEST(ErrorReport, OnTheTerminalPromptsForOneKeyAndDiscardsWhatWasTypedBefore) {
            "shell";
 }
 
+// A resize while the prompt waits is acted on (the picture is drawn again
+// for the new size) and the wait goes on: no signal counts as the key.
+TEST(ErrorReport, AResizeWhileThePromptWaitsRedrawsAndTheWaitGoesOn) {
+    ShowSession session(ProgramLaunch::of(paths::failingShow), standardSize);
+    const pid_t program = session.terminal().pid();
+    ASSERT_TRUE(session.awaitPause());
+    session.resume();
+    auto awaitThePrompt = [&] {
+        return ProcessProbe::await([&] {
+            if (!ProcessProbe(program).waitsForInput()) return false;
+            session.refresh();
+            return trimmed(session.screen().picture().rowText(5)) == prompt;
+        });
+    };
+    ASSERT_TRUE(awaitThePrompt()) << "the program never waited for a key";
+
+    const TerminalPeer peer(program);
+    peer.write("\x1b[2J");  // only a redraw brings the report back
+    session.resize({30, 100});
+    ASSERT_TRUE(session.terminal().readOutput(PseudoTerminal::pauseTimeout))
+        << "nothing was drawn after the resize";
+    ASSERT_TRUE(awaitThePrompt()) << "the prompt is gone after the resize";
+    expectReportOnScreen(session.screen().picture(), true);
+    EXPECT_FALSE(session.terminal().ended()) << "the resize counted as the key";
+
+    session.terminal().sendKeys("k");
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+}
+
 TEST(ErrorReport, WithInputRedirectedIsShownWithoutAPrompt) {
     ShowSession session(ProgramLaunch::shellScript("exec \"$0\" < /dev/null", paths::failingShow),
                         standardSize, Stepping::off);
@@ -119,6 +149,43 @@ TEST(ErrorReport, AddressIsTheSameOnEveryRun) {
     const RedirectedRun second = RedirectedRun::of(ProgramLaunch::of(paths::failingShow));
     EXPECT_EQ(first.output, second.output);
 }
+
+// Every run-time error's report, word for word, as the redirected output
+// shows it (the screen shows the same line).
+struct ErrorWords {
+    int number;
+    const char* message;
+
+    friend std::ostream& operator<<(std::ostream& out, const ErrorWords& c) {
+        return out << c.number;
+    }
+};
+
+class ErrorReportWords : public ::testing::TestWithParam<ErrorWords> {};
+
+TEST_P(ErrorReportWords, NameTheErrorInTheModuleAtItsAddress) {
+    const ErrorWords& error = GetParam();
+    const RedirectedRun run =
+        RedirectedRun::of(ProgramLaunch::of(paths::failingShow, {std::to_string(error.number)}));
+    EXPECT_EQ(run.status, WaitStatus::exited(1));
+    const std::regex report("Reading ROM\\.\\.\\.\r\nProcessor type :\r\n" +
+                            std::string(error.message) +
+                            " in module orph     at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    EXPECT_TRUE(std::regex_match(run.output, report)) << "\"" << run.output << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ErrorReportWords,
+    ::testing::Values(ErrorWords{5, "Illegal function call"}, ErrorWords{6, "Overflow"},
+                      ErrorWords{11, "Division by zero"}, ErrorWords{24, "Device timeout"},
+                      ErrorWords{25, "Device fault"}, ErrorWords{57, "Device I/O error"},
+                      ErrorWords{61, "Disk full"}, ErrorWords{68, "Device unavailable"},
+                      ErrorWords{70, "Permission denied"},
+                      // A number without words of its own.
+                      ErrorWords{99, "Unprintable error"}),
+    [](const ::testing::TestParamInfo<ErrorWords>& testInfo) {
+        return "Error" + std::to_string(testInfo.param.number);
+    });
 
 }  // namespace
 }  // namespace tmorph

@@ -100,6 +100,53 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stops,
                                            StopCase{"KillTstp", nullptr, SIGTSTP}),
                          harness::CaseName());
 
+// Stops that come while the show stands stopped: Ctrl-Z, then "bg" sends it
+// on in the background, where it stops again for want of the terminal before
+// drawing anything, the terminal still the shell's; "fg" brings it back, and
+// it draws its whole picture and goes on.
+TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
+    constexpr const char* shellScript =
+        "set -m\n"
+        "\"$0\"\n"
+        "read -r line\n"
+        "bg >/dev/null\n"
+        "read -r line\n"
+        "fg >/dev/null\n";
+    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram}),
+                        standardSize);
+    stepToPause(session, pauseOfTheStop);
+    const pid_t shell = session.terminal().pid();
+    const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
+    ASSERT_TRUE(program) << "the shell runs no program";
+    const TerminalPeer peer(shell);
+
+    session.terminal().sendKeys(ctrlZ);
+    awaitTheShellReadingItsLine(session);
+    peer.write("\x1b[2J");  // only a drawing in the background would bring the picture back
+    session.terminal().sendKeys(enter);  // bg
+    // The shell has read its line, sent the show on, and reads the next one.
+    ASSERT_TRUE(ProcessProbe::await([&] { return peer.queuedInput() == 0; }));
+    awaitTheShellReadingItsLine(session);
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).stopped(); }))
+        << "the show did not stop in the background";
+    session.refresh();
+    for (int row = 1; row <= 20; ++row) {
+        EXPECT_TRUE(session.screen().picture().rowBlank(row))
+            << "the show drew in the background:\n"
+            << session.screen().dump();
+    }
+    EXPECT_TRUE(peer.echoes()) << "echo is off while the show is stopped in the background";
+    EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().picture();
+
+    session.terminal().sendKeys(enter);  // fg
+    session.resume();
+    ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
+    EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
+}
+
 // Ctrl-S stops the terminal's output and the show waits in the middle of a
 // write; a stop signal gives the modes back at once and the rest of the
 // terminal as soon as the output flows again, and then stops the show. Once

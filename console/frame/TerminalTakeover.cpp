@@ -181,6 +181,7 @@ int TerminalTakeover::handBack(int ending) {
         GiveBackWait wait(modesTaken_ ? &savedModes_ : nullptr, ending);
         OutputChannel::writeAll(output_.fd(), restore, &wait);
         ending = wait.ending();
+        drawn_ = false;
     }
     giveBackModes();
     return ending;
@@ -216,15 +217,20 @@ void TerminalTakeover::useTheSizeNow() {
     renderer_.setTerminalSize(size.rows, size.columns);
 }
 
+// Taking the terminal over again from the background raises SIGTTOU: that
+// stop comes before anything is drawn, and so on until the show is in the
+// foreground again.
 void TerminalTakeover::suspend(int signal) {
-    if (const int ending = handBack(0)) dieOf(ending);
-    SignalWatch::stopNow(signal);
-    // A stop that came on the way (giving the modes back from the background
-    // raises SIGTTOU) is done with, and so is the continue.
-    while (SignalWatch::takeStop() != 0) {}
-    SignalWatch::takeArrival(SIGCONT);
-    SignalWatch::settleOutput();
-    resumed();
+    for (int stop = signal; stop != 0; stop = SignalWatch::takeStop()) {
+        if (const int ending = handBack(0)) dieOf(ending);
+        SignalWatch::stopNow(stop);
+        // A stop that came on the way (giving the modes back from the
+        // background raises SIGTTOU) is done with, and so is the continue.
+        while (SignalWatch::takeStop() != 0) {}
+        SignalWatch::takeArrival(SIGCONT);
+        SignalWatch::settleOutput();
+        resumed();
+    }
 }
 
 // Taken over again; the new size makes the next update draw everything.

@@ -95,7 +95,7 @@ private:
     SignalWatch& signals_;
     termios savedModes_{};
     bool modesTaken_ = false;
-    bool drawn_ = false;  // whether anything has been sent to the terminal
+    bool drawn_ = false;  // whether anything was sent since the terminal was last given back
     bool broken_ = false;
     bool stoppedWhileWriting_ = false;
 };
