@@ -15,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "console/frame/Console.h"
 #include "console/frame/Pace.h"
 #include "console/frame/SignalWatch.h"
-#include "console/machine/DataSegment.h"
-#include "console/machine/RandomGenerator.h"
 #include "console/screen/TextScreen.h"
-#include "show/ConversionShow.h"
 #include "testkit/CaseName.h"
+#include "testkit/ModelRunTime.h"
 
 namespace tmorph {
 namespace {
@@ -127,22 +124,9 @@ private:
     std::vector<Pause> pauses_;
 };
 
-// The run-time as the frame builds it, with the model screen in place of
-// the terminal.
-struct ModelRunTime {
-    void runShow(Pace& pace) {
-        Console console{*screen, pace, *segment, random};
-        ConversionShow::runSteps(console);
-    }
-
-    std::unique_ptr<TextScreen> screen = std::make_unique<TextScreen>();
-    std::unique_ptr<DataSegment> segment = std::make_unique<DataSegment>();
-    RandomGenerator random;
-};
-
 TEST(PaceCost, EveryPhaseOfTheShowSpendsWhatTheDesignSays) {
     CountingPace pace;
-    ModelRunTime model;
+    harness::ModelRunTime model;
     model.runShow(pace);
     EXPECT_EQ(pace.course(), designedCourse());
     EXPECT_EQ(pace.spent(), wholeShow);
@@ -150,7 +134,7 @@ TEST(PaceCost, EveryPhaseOfTheShowSpendsWhatTheDesignSays) {
 
 TEST(PaceCost, EveryPauseSpendsItsCountTimes150Microseconds) {
     CountingPace pace;
-    ModelRunTime model;
+    harness::ModelRunTime model;
     model.runShow(pace);
     ASSERT_EQ(pace.pauses().size(), std::size(pauseCounts));
     for (std::size_t i = 0; i < std::size(pauseCounts); ++i) {
@@ -277,7 +261,7 @@ using Disturbance = ScriptedClockPace::Disturbance;
 using Flush = ScriptedClockPace::Flush;
 
 struct ClockedShow {
-    explicit ClockedShow(Disturbance disturbance = {}) : pace(*model.screen, disturbance) {
+    explicit ClockedShow(Disturbance disturbance = {}) : pace(model.screen(), disturbance) {
         model.runShow(pace);
     }
 
@@ -289,7 +273,7 @@ struct ClockedShow {
     // with the first picture.
     Duration showTimeOf(Pace::Moment at) const { return at - firstFlush().at + firstFlush().spent; }
 
-    ModelRunTime model;
+    harness::ModelRunTime model;
     ScriptedClockPace pace;
 };
 
