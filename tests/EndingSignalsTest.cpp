@@ -98,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingSignal{"SYS", SIGSYS}),
     nameOf);
 
+// On a terminal of the least height the picture's last text row is the
+// terminal's last row: the ending scrolls the picture up by one, losing
+// nothing of its text, and leaves the cursor on the blank row that came in.
+TEST(EndingSignalsOn24Rows, LeaveTheCursorOnAFreshLineBelowTheWholePicture) {
+    constexpr PseudoTerminal::Size leastSize{24, 80};
+    ShowSession session(withoutCoreFiles(), leastSize);
+    stepToPause(session, processorTypePause);
+    const TerminalPeer peer(session.terminal().pid());
+
+    session.terminal().sendSignal(SIGTERM);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(SIGTERM));
+    const ScreenPicture picture = session.screen().picture();
+    const ScreenPicture& atThePause = ReferenceShow::standard().atPause(processorTypePause);
+    for (int row = 2; row <= 24; ++row) {
+        EXPECT_EQ(picture.rowText(row - 1), atThePause.rowText(row)) << "row " << row;
+    }
+    EXPECT_TRUE(cursorOnAFreshLine(picture));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+}
+
 // A fault that the parent ignored or blocked still ends the program (a real
 // crash cannot be ignored), so the program catches it all the same and gives
 // the terminal back on the way.
