@@ -269,6 +269,29 @@ INSTANTIATE_TEST_SUITE_P(
         HeldEnding{"SegvAtAPauseThenTerm", SIGSEGV, false, ThenComes::secondSignal, SIGTERM}),
     harness::CaseName());
 
+// The output processing the user chose (here: a line feed that returns the
+// carriage) is set aside while the show draws; a second signal that cuts the
+// held restore short still gives it back.
+TEST(EndingWhileTheOutputIsHeldTwice, GivesTheUsersOutputProcessingBack) {
+    ShowSession session(withoutCoreFiles("stty onlret; "), standardSize);
+    stepToPause(session, processorTypePause);
+    const pid_t program = session.terminal().pid();
+    const TerminalPeer peer(program);
+    holdTheOutput(session, peer);
+    session.resume();
+    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
+        << "the show never waited on its output";
+    session.terminal().sendSignal(SIGTERM);
+    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
+        << "echo did not come back while the output was held";
+    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
+        << "the program did not wait for the terminal to take the rest";
+
+    session.terminal().sendSignal(SIGTERM);
+    EXPECT_EQ(session.waitForExit(endingLimit), WaitStatus::killedBy(SIGTERM));
+    EXPECT_NE(peer.modes().c_oflag & ONLRET, 0u) << "the user's onlret is lost";
+}
+
 // A reader far behind (here: the terminal's buffer filled to the brim, with
 // bytes that show nothing) takes the restore only as it catches up; the
 // restore must arrive whole all the same.
