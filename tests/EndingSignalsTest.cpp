@@ -98,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingSignal{"SYS", SIGSYS}),
     nameOf);
 
+// On a terminal of the least height the picture's last text row is the
+// terminal's last row: the ending scrolls the picture up by one, losing
+// nothing of its text, and leaves the cursor on the blank row that came in.
+TEST(EndingSignalsOn24Rows, LeaveTheCursorOnAFreshLineBelowTheWholePicture) {
+    constexpr PseudoTerminal::Size leastSize{24, 80};
+    ShowSession session(withoutCoreFiles(), leastSize);
+    stepToPause(session, processorTypePause);
+    const TerminalPeer peer(session.terminal().pid());
+
+    session.terminal().sendSignal(SIGTERM);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(SIGTERM));
+    const ScreenPicture picture = session.screen().picture();
+    const ScreenPicture& atThePause = ReferenceShow::standard().atPause(processorTypePause);
+    for (int row = 2; row <= 24; ++row) {
+        EXPECT_EQ(picture.rowText(row - 1), atThePause.rowText(row)) << "row " << row;
+    }
+    EXPECT_TRUE(cursorOnAFreshLine(picture));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+}
+
 // A fault that the parent ignored or blocked still ends the program (a real
 // crash cannot be ignored), so the program catches it all the same and gives
 // the terminal back on the way.
@@ -248,6 +268,29 @@ INSTANTIATE_TEST_SUITE_P(
         HeldEnding{"TermInAWriteThenKill", SIGTERM, true, ThenComes::secondSignal, SIGKILL},
         HeldEnding{"SegvAtAPauseThenTerm", SIGSEGV, false, ThenComes::secondSignal, SIGTERM}),
     harness::CaseName());
+
+// The output processing the user chose (here: a line feed that returns the
+// carriage) is set aside while the show draws; a second signal that cuts the
+// held restore short still gives it back.
+TEST(EndingWhileTheOutputIsHeldTwice, GivesTheUsersOutputProcessingBack) {
+    ShowSession session(withoutCoreFiles("stty onlret; "), standardSize);
+    stepToPause(session, processorTypePause);
+    const pid_t program = session.terminal().pid();
+    const TerminalPeer peer(program);
+    holdTheOutput(session, peer);
+    session.resume();
+    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
+        << "the show never waited on its output";
+    session.terminal().sendSignal(SIGTERM);
+    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
+        << "echo did not come back while the output was held";
+    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
+        << "the program did not wait for the terminal to take the rest";
+
+    session.terminal().sendSignal(SIGTERM);
+    EXPECT_EQ(session.waitForExit(endingLimit), WaitStatus::killedBy(SIGTERM));
+    EXPECT_NE(peer.modes().c_oflag & ONLRET, 0u) << "the user's onlret is lost";
+}
 
 // A reader far behind (here: the terminal's buffer filled to the brim, with
 // bytes that show nothing) takes the restore only as it catches up; the

@@ -354,6 +354,64 @@ TEST(PaceRefresh, NoChangeWaitsLongerThanARefresh) {
     EXPECT_GE(static_cast<long>(show.pace.flushes.size()), sweeps / refreshPeriod);
 }
 
+// A pace point that falls exactly on a refresh instant is the one whose
+// picture that refresh shows: it goes out there and then, not with the work
+// of the next pace point in it. The first refresh instant lies 1/70 s from
+// the timeline's start, rounded up to the nanosecond.
+TEST(PaceRefresh, APacePointExactlyAtARefreshInstantSendsItsOwnPicture) {
+    class EveryPointDraws final : public PaceListener {
+    public:
+        void atPacePoint() override { waiting = true; }
+        bool pictureWaiting() override { return waiting; }
+        void bringTerminalUpToDate() override {
+            waiting = false;
+            sent.push_back(pace->spent());
+        }
+        const Pace* pace = nullptr;
+        bool waiting = false;
+        std::vector<Duration> sent;
+    };
+    UnpacedPace pace;
+    EveryPointDraws listener;
+    listener.pace = &pace;
+    pace.attach(listener);
+    constexpr Duration firstInstant = 14'285'715ns;
+    pace.keep();  // the timeline's start and its first picture
+    pace.spend(firstInstant);
+    pace.keep();
+    pace.spend(1ms);
+    pace.keep();
+    EXPECT_EQ(listener.sent, (std::vector<Duration>{0ns, firstInstant}));
+}
+
+// A timeline may start with a pause: the pause then lasts its cost from that
+// moment on, and the refresh instants count from its start.
+TEST(PaceTimeline, AStartWithAPauseKeepsThePauseAndTheRefreshInstants) {
+    class DrawsOnce final : public PaceListener {
+    public:
+        void atPacePoint() override {}
+        bool pictureWaiting() override { return waiting; }
+        void bringTerminalUpToDate() override {
+            waiting = false;
+            ++sent;
+        }
+        bool waiting = false;
+        int sent = 0;
+    };
+    TextScreen screen;
+    ScriptedClockPace pace(screen, {});
+    DrawsOnce listener;
+    pace.attach(listener);
+    pace.pauseStarts(Single{10});
+    pace.spend(20ms);
+    pace.pauseEnds();
+    EXPECT_EQ(pace.clock() - ScriptedClockPace::start, 20ms);
+    // 20 ms is past the first refresh instant (1/70 s) and short of the second.
+    listener.waiting = true;
+    pace.keep();
+    EXPECT_EQ(listener.sent, 1);
+}
+
 // A pause never begins with a stale picture: as each pause starts, the
 // terminal has the model's picture, and nothing is sent until the pause has
 // lasted its count times 150 µs.
@@ -462,8 +520,10 @@ TEST_P(PaceLateness, UpTo5MillisecondsIsMadeUpAndMoreMakesTheShowLater) {
 INSTANTIATE_TEST_SUITE_P(
     HoldUps, PaceLateness,
     testing::Values(LatenessCase{"SlowTerminal4ms", {Disturbance::slowFlush, 300, 4ms}, 0ms},
+                    LatenessCase{"SlowTerminal5ms", {Disturbance::slowFlush, 300, 5ms}, 0ms},
                     LatenessCase{"SlowTerminal6ms", {Disturbance::slowFlush, 300, 6ms}, 6ms},
                     LatenessCase{"SignalActedOnFor4ms", {Disturbance::signalInSleep, 0, 4ms}, 0ms},
+                    LatenessCase{"SignalActedOnFor5ms", {Disturbance::signalInSleep, 0, 5ms}, 0ms},
                     LatenessCase{"SignalActedOnFor6ms", {Disturbance::signalInSleep, 0, 6ms}, 6ms}),
     harness::CaseName());
 
@@ -495,6 +555,20 @@ TEST(PaceRealClock, ASignalCutsAWaitShortOnlyOnce) {
     pace.pauseEnds();
     signals.giveBack();
     EXPECT_EQ(listener.pacePoints, 2);
+}
+
+// The real clock's sleep, without a signal, returns only once the clock has
+// reached its deadline, whatever part of a second that lies away.
+TEST(PaceRealClock, ASleepReturnsOnlyOnceTheClockHasReachedTheDeadline) {
+    class OpenedClock final : public RealTimePace {
+    public:
+        using RealTimePace::now;
+        using RealTimePace::sleepUntil;
+    };
+    OpenedClock pace;
+    const Pace::Moment deadline = pace.now() + 30ms;
+    ASSERT_TRUE(pace.sleepUntil(deadline));
+    EXPECT_GE(pace.now(), deadline);
 }
 
 }  // namespace

@@ -64,6 +64,20 @@ TEST(Resize, LargerThenTooSmallThenStandardRedrawsWholePicturesAndDrawsNothingIn
     EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
 }
 
+// A parent that ignored the resize signal (and the continue) does not keep
+// the program from redrawing for the new size: it has something to tell.
+TEST(Resize, WithTheSignalIgnoredByTheParentStillRedrawsForTheNewSize) {
+    constexpr int firstPause = 5;
+    ShowSession session(
+        ProgramLaunch::shellScript("trap '' WINCH CONT; exec \"$0\"", paths::steppedProgram),
+        standardSize);
+    stepToPause(session, firstPause);
+    resizeAndAwaitTheRedraw(session, larger);
+    EXPECT_TRUE(showsPause(firstPause, session.screen().picture())) << "redrawn at 100x40";
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+}
+
 // With the resize signal blocked by the parent the program hears of no
 // resize; it reads the size when it gives the terminal back, so that the
 // scroll region spans the whole grown terminal, at the show's end and at an

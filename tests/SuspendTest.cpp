@@ -147,6 +147,36 @@ TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
     EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
 }
 
+// A second Ctrl-Z, after fg, gives the terminal back as the first did: the
+// program is taken over again each time it goes on.
+TEST(Suspend, CtrlZAgainAfterFgGivesTheTerminalBackAgain) {
+    constexpr const char* shellScript =
+        "set -m\n"
+        "\"$0\"\n"
+        "read -r line\n"
+        "fg >/dev/null\n"
+        "read -r line\n"
+        "fg >/dev/null\n";
+    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram}),
+                        standardSize);
+    stepToPause(session, pauseOfTheStop);
+    const TerminalPeer peer(session.terminal().pid());
+    for (int stop = 1; stop <= 2; ++stop) {
+        SCOPED_TRACE("stop " + std::to_string(stop));
+        session.terminal().sendKeys(ctrlZ);
+        awaitTheShellReadingItsLine(session);
+        EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().picture();
+        EXPECT_TRUE(peer.echoes()) << "echo is off while the show is stopped";
+        session.terminal().sendKeys(enter);  // fg
+        session.resume();
+        ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
+        EXPECT_TRUE(showsPause(pauseOfTheStop + stop, session.screen().picture()));
+    }
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
+}
+
 // Ctrl-S stops the terminal's output and the show waits in the middle of a
 // write; a stop signal gives the modes back at once and the rest of the
 // terminal as soon as the output flows again, and then stops the show. Once

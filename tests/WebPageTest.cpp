@@ -378,13 +378,15 @@ TEST_F(WebPage, DrawsTheCursorAsABlinkingUnderline) {
 }
 
 // F switches full screen on and off with the focus on the picture (where a
-// click puts it) and on a control alike.
+// click puts it) and on a control alike, and so does a capital F.
 TEST_F(WebPage, FKeyTogglesFullScreenWhereverTheFocusIs) {
     const JsonValue& keys = report()["keyboardAtTheStart"];
     EXPECT_TRUE(keys["fOnTerminal"].boolean()) << "F after a click on the picture";
     EXPECT_FALSE(keys["fAgainOnTerminal"].boolean()) << "F again after a click on the picture";
     EXPECT_TRUE(keys["fOnLink"].boolean()) << "F on the link";
     EXPECT_FALSE(keys["fAgainOnLink"].boolean()) << "F again on the link";
+    EXPECT_TRUE(keys["capitalFOnLink"].boolean()) << "Shift-F on the link";
+    EXPECT_FALSE(keys["capitalFAgainOnLink"].boolean()) << "Shift-F again on the link";
 }
 
 // The terminal takes no input, so it holds no focus: not at the start, not

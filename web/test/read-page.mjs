@@ -316,6 +316,11 @@ async function keyboardWhilePlaying(page) {
   result.fOnLink = await fullScreenReached(page, true);
   await press(page, 'f');
   result.fAgainOnLink = await fullScreenReached(page, false);
+  // With Shift (or Caps Lock) the key is a capital F.
+  await press(page, 'F', true);
+  result.capitalFOnLink = await fullScreenReached(page, true);
+  await press(page, 'F', true);
+  result.capitalFAgainOnLink = await fullScreenReached(page, false);
   await press(page, 'Enter');
   await press(page, ' ');
   result.linkFollowed = await page.evaluate(() => window.linkFollowed);
