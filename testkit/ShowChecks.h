@@ -1,7 +1,7 @@
 #pragma once
 
 // Checks of what a show has put on its terminal, for the tests' own use
-// (they need GoogleTest, which the harness libraries do not).
+// (they need GoogleTest, which the test kit libraries do not).
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -13,7 +13,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 inline ::testing::AssertionResult resultOf(const std::string& faults) {
     if (faults.empty()) return ::testing::AssertionSuccess();
@@ -76,4 +76,4 @@ inline ::testing::AssertionResult scrollsTheWholeScreen(ShowSession& session,
            << after.dump();
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

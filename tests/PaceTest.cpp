@@ -125,7 +125,7 @@ private:
 
 TEST(PaceCost, EveryPhaseOfTheShowSpendsWhatTheDesignSays) {
     CountingPace pace;
-    harness::ModelRunTime model;
+    testkit::ModelRunTime model;
     model.runShow(pace);
     EXPECT_EQ(pace.course(), designedCourse());
     EXPECT_EQ(pace.spent(), wholeShow);
@@ -133,7 +133,7 @@ TEST(PaceCost, EveryPhaseOfTheShowSpendsWhatTheDesignSays) {
 
 TEST(PaceCost, EveryPauseSpendsItsCountTimes150Microseconds) {
     CountingPace pace;
-    harness::ModelRunTime model;
+    testkit::ModelRunTime model;
     model.runShow(pace);
     ASSERT_EQ(pace.pauses().size(), std::size(pauseCounts));
     for (std::size_t i = 0; i < std::size(pauseCounts); ++i) {
@@ -272,7 +272,7 @@ struct ClockedShow {
     // with the first picture.
     Duration showTimeOf(Pace::Moment at) const { return at - firstFlush().at + firstFlush().spent; }
 
-    harness::ModelRunTime model;
+    testkit::ModelRunTime model;
     ScriptedClockPace pace;
 };
 
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
         StandingStillCase{"StopInTheNoiseBlock", {Disturbance::stopAtPacePoint, 3'000, 10s}},
         StandingStillCase{"StopInAPauseLoop", {Disturbance::stopAtPacePoint, 7'700, 10s}},
         StandingStillCase{"SlowTerminalOnce", {Disturbance::slowFlush, 300, 50ms}}),
-    harness::CaseName());
+    testkit::CaseName());
 
 struct SignalInSleepCase {
     const char* name;
@@ -490,7 +490,7 @@ TEST_P(PaceSignalInSleep, IsActedOnAtOnceAndThePauseKeepsItsLength) {
 INSTANTIATE_TEST_SUITE_P(Signals, PaceSignalInSleep,
                          testing::Values(SignalInSleepCase{"Resize", 0s},
                                          SignalInSleepCase{"StopForTenSeconds", 10s}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 struct LatenessCase {
     const char* name;
@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LatenessCase{"SignalActedOnFor4ms", {Disturbance::signalInSleep, 0, 4ms}, 0ms},
                     LatenessCase{"SignalActedOnFor5ms", {Disturbance::signalInSleep, 0, 5ms}, 0ms},
                     LatenessCase{"SignalActedOnFor6ms", {Disturbance::signalInSleep, 0, 6ms}, 6ms}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // The real clock: a pause's wait with the signals taken over as in screen
 // mode. Counts the pace points the wait passes through; nothing is drawn.

@@ -18,7 +18,7 @@
 #include "testkit/TerminalPeer.h"
 #include "testkit/TerminalWriteProbe.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stops,
                                            StopCase{"KillTtou", nullptr, SIGTTOU},
                                            StopCase{"KillTtin", nullptr, SIGTTIN},
                                            StopCase{"KillTstp", nullptr, SIGTSTP}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 // Stops that come while the show stands stopped: Ctrl-Z, then "bg" sends it
 // on in the background, where it stops again for want of the terminal before
@@ -225,7 +225,7 @@ TEST(Suspend, StopWhileTheOutputIsHeldGivesTheModesBackAtOnceAndStopsOnceTheOutp
     EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
 }
 
-// The harness's program leads its own session, so its process group is
+// The test kit's program leads its own session, so its process group is
 // orphaned and the kernel discards the SIGTSTP it raises: the show cannot
 // stop, and must neither hang nor lose its picture.
 TEST(Suspend, CtrlZWhereNothingCanStopTheShowRedrawsItAndGoesOn) {
@@ -249,4 +249,4 @@ TEST(Suspend, CtrlZWhereNothingCanStopTheShowRedrawsItAndGoesOn) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

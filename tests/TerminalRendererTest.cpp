@@ -22,8 +22,8 @@
 namespace tmorph {
 namespace {
 
-using harness::EmulatedScreen;
-using harness::ScreenPicture;
+using testkit::EmulatedScreen;
+using testkit::ScreenPicture;
 
 std::string rowOf(char letter) { return std::string(TextScreen::width, letter); }
 
@@ -39,7 +39,7 @@ constexpr const char* typesThatLackSomething =
     "tmorph-counted-shifts|dch and ich without dch1, dch1@, use=xterm-256color,\n";
 
 TerminalCapabilities capabilitiesOf(const char* type) {
-    static const harness::CompiledTerminfo database{typesThatLackSomething};
+    static const testkit::CompiledTerminfo database{typesThatLackSomething};
     setenv("TERMINFO", database.directory().c_str(), 1);
     setenv("TERMINFO_DIRS", database.directory().c_str(), 1);
     std::string problem;
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.printText("y");
                   },
                   3}),
-    harness::CaseName());
+    testkit::CaseName());
 
 TEST(TerminalRenderer, TerminalWithoutCursorHidingKeepsTheCursorAtTheModelsCursor) {
     RendererFixture f("vt100", 24);
