@@ -19,8 +19,9 @@ TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const Glyph
       sequences_(caps),
       glyphs_(glyphs),
       motion_(sequences_, glyphs_, copy_),
-      shifter_(sequences_, glyphs_, RowShifter::Abilities{usesInsertMode(), erasedCellsLookDrawn()},
-               copy_, motion_, *this) {
+      shifter_(caps_, sequences_, glyphs_,
+               RowShifter::Abilities{usesInsertMode(), erasedCellsLookDrawn()}, copy_, motion_,
+               *this) {
     caps_.put(attributes_, caps_.exitAttributes);
     if (setsColours()) {
         caps_.putWith(attributes_, caps_.setForeground, lightGrey);
