@@ -18,37 +18,55 @@ RowAlignment::RowAlignment(const TerminalCopy::Row& shown, TerminalCopy::Cell ed
     for (int column = 1; column <= width; ++column) {
         glyphsBefore_[column] = glyphsBefore_[column - 1] + costs_.glyph[wanted_[column - 1]];
     }
+    setShownCodes();
+    end_ = lastColumnThatCounts();
 }
 
 std::vector<RowAlignment::Step> RowAlignment::cheapestSteps(int first) {
+    if (first > end_) return {};
     chooseOffsets(first);
     if (offsetCount_ < 2) return {};
-    table_.assign(static_cast<std::size_t>(width + 2) * statesPerColumn, Entry{});
-    entry(first, indexOf({zeroSlot_, costs_.insertModeOn, untouched})).cost = 0;
-    for (int column = first; column <= width; ++column) {
+    std::fill(table_.begin() + first * statesPerColumn,
+              table_.begin() + (end_ + 2) * statesPerColumn, unreached);
+    startAt(first);
+    for (int column = first; column <= end_; ++column) {
+        dropDominated(column);
         // A delete is never followed by another at the same column: one
         // longer delete does the same for less.
-        for (int state = 0; state < statesPerColumn; ++state) {
+        for (int state = 0; state < offsetCount_ * statesPerOffset; ++state) {
             const Entry& reached = entry(column, state);
-            if (reached.cost != unavailable && reached.action != Action::deleteCells) {
+            if (reached.cost != none && reached.action != Action::deleteCells) {
                 deleteFrom(column, state);
             }
         }
-        for (int state = 0; state < statesPerColumn; ++state) {
-            if (entry(column, state).cost != unavailable) advanceFrom(column, state);
+        for (int state = 0; state < offsetCount_ * statesPerOffset; ++state) {
+            if (entry(column, state).cost != none) advanceFrom(column, state);
         }
     }
-    int best = 0;
-    for (int state = 1; state < statesPerColumn; ++state) {
-        if (entry(width + 1, state).cost < entry(width + 1, best).cost) best = state;
-    }
-    return stepsTo(width + 1, best);
+    return stepsTo(end_ + 1, cheapestEnd());
 }
 
 RowAlignment::State RowAlignment::stateOf(int index) {
     const int withinOffset = index % statesPerOffset;
     return State{index / statesPerOffset, withinOffset >= whereCount,
                  static_cast<Where>(withinOffset % whereCount)};
+}
+
+// The last column that is not blank in the model's row, or whose blank the
+// terminal could bring from a cell it does not show blank.
+int RowAlignment::lastColumnThatCounts() const {
+    int last = 0;
+    for (int column = width; column >= 1; --column) {
+        const TerminalCopy::Cell& shown = shown_[static_cast<std::size_t>(column - 1)];
+        if (!shown.known || shown.code != Cell::blankCode) {
+            last = std::max(last, column + farthestOffset);
+            break;
+        }
+    }
+    for (int column = width; column > last; --column) {
+        if (wanted_[column - 1] != Cell::blankCode) return column;
+    }
+    return std::min(last, width);
 }
 
 // Offset 0, and those of the others at which the most cells already match.
@@ -74,60 +92,99 @@ void RowAlignment::chooseOffsets(int first) {
 // show right with its text at that offset, where they do not now.
 int RowAlignment::matchesAt(int offset, int first) const {
     int matches = 0;
-    for (int column = first; column <= width; ++column) {
-        const std::uint8_t wanted = wanted_[column - 1];
-        const TerminalCopy::Cell now = cellAt(column, 0);
-        const TerminalCopy::Cell then = cellAt(column, offset);
-        if (then.known && then.code == wanted && !(now.known && now.code == wanted)) ++matches;
+    for (int column = first; column <= end_; ++column) {
+        if (right(column, offset) && !right(column, 0)) ++matches;
     }
     return matches;
 }
 
+// Before anything is done the cursor may go to any column up to the first
+// wrong one.
+void RowAlignment::startAt(int first) {
+    const int startState = indexOf({zeroSlot_, costs_.insertModeOn, here});
+    for (int column = first; column <= end_; ++column) {
+        const std::size_t cost = costs_.start(column);
+        if (cost < none) {
+            entry(column, startState) = Entry{static_cast<Cost>(cost), 0, 0, Action::start, 0};
+        }
+        if (!right(column, 0)) break;
+    }
+}
+
+bool RowAlignment::right(int column, int offset) const {
+    return shownCodes_[static_cast<std::size_t>(column + offset + farthestOffset)] ==
+           wanted_[column - 1];
+}
+
+// What the terminal shows with its text at each offset from each column,
+// ready to compare: past the row's end, what deletes bring in there.
+void RowAlignment::setShownCodes() {
+    const auto codeOf = [](const TerminalCopy::Cell& cell) {
+        return cell.known ? static_cast<std::int16_t>(cell.code) : unknownCode;
+    };
+    for (int source = 1 - farthestOffset; source <= width + farthestOffset; ++source) {
+        std::int16_t code = unknownCode;
+        if (source > width) {
+            code = codeOf(edge_);
+        } else if (source >= 1) {
+            code = codeOf(shown_[static_cast<std::size_t>(source - 1)]);
+        }
+        shownCodes_[static_cast<std::size_t>(source + farthestOffset)] = code;
+    }
+}
+
 RowAlignment::Entry& RowAlignment::entry(int column, int state) {
-    return table_[static_cast<std::size_t>(column) * statesPerColumn +
-                  static_cast<std::size_t>(state)];
+    return table_[static_cast<std::size_t>(column * statesPerColumn + state)];
+}
+
+const RowAlignment::Entry& RowAlignment::entry(int column, int state) const {
+    return table_[static_cast<std::size_t>(column * statesPerColumn + state)];
 }
 
 void RowAlignment::offer(int column, const State& to, std::size_t cost, int fromColumn,
                          int fromState, Action action, int count) {
     Entry& into = entry(column, indexOf(to));
     if (cost >= into.cost) return;
-    into = Entry{cost, fromColumn, fromState, action, count};
+    into = Entry{static_cast<Cost>(cost), static_cast<std::uint8_t>(fromColumn),
+                 static_cast<std::uint8_t>(fromState), action, static_cast<std::uint8_t>(count)};
 }
 
 std::size_t RowAlignment::reachCost(int column, const State& state) const {
-    switch (state.where) {
-        case here: return 0;
-        case behind: return costs_.jump[column];
-        case untouched: return costs_.start[column];
-        case whereCount: break;
-    }
-    return unavailable;
-}
-
-// What the terminal shows at the column with its text at the offset: past
-// the row's end, what deletes bring in there.
-TerminalCopy::Cell RowAlignment::cellAt(int column, int offset) const {
-    const int source = column + offset;
-    if (source < 1) return TerminalCopy::Cell{};
-    if (source > width) return edge_;
-    return shown_[static_cast<std::size_t>(source - 1)];
+    return state.where == here ? 0 : costs_.jump[static_cast<std::size_t>(column)];
 }
 
 std::size_t RowAlignment::glyphsOf(int column, int count) const {
     return glyphsBefore_[column + count - 1] - glyphsBefore_[column - 1];
 }
 
+// Of the cursor here and behind at the same offset and mode, one may cost
+// so much more than the other that it can do nothing cheaper: here does
+// all that behind does, behind all that here does for a move more.
+void RowAlignment::dropDominated(int column) {
+    for (int slot = 0; slot < offsetCount_; ++slot) {
+        for (const bool insertMode : {false, true}) {
+            Entry& atHere = entry(column, indexOf({slot, insertMode, here}));
+            Entry& atBehind = entry(column, indexOf({slot, insertMode, behind}));
+            if (atHere.cost == none || atBehind.cost == none) continue;
+            if (atHere.cost <= atBehind.cost) {
+                atBehind = unreached;
+            } else if (atBehind.cost + costs_.jump[static_cast<std::size_t>(column)] <=
+                       atHere.cost) {
+                atHere = unreached;
+            }
+        }
+    }
+}
+
 void RowAlignment::deleteFrom(int column, int stateIndex) {
     const State state = stateOf(stateIndex);
-    const std::size_t reach = reachCost(column, state);
-    if (reach == unavailable) return;
-    const std::size_t base = entry(column, stateIndex).cost + reach;
+    const std::size_t base = entry(column, stateIndex).cost + reachCost(column, state);
     for (int slot = state.slot + 1; slot < offsetCount_; ++slot) {
         const int count = offsets_[slot] - offsets_[state.slot];
-        if (costs_.deletes[count] == unavailable || column + count - 1 > width) continue;
-        offer(column, State{slot, state.insertMode, here}, base + costs_.deletes[count], column,
-              stateIndex, Action::deleteCells, count);
+        const std::size_t deletes = costs_.deletes[static_cast<std::size_t>(count)];
+        if (deletes == unavailable || column + count - 1 > width) continue;
+        offer(column, State{slot, state.insertMode, here}, base + deletes, column, stateIndex,
+              Action::deleteCells, count);
     }
 }
 
@@ -136,18 +193,14 @@ void RowAlignment::deleteFrom(int column, int stateIndex) {
 void RowAlignment::advanceFrom(int column, int stateIndex) {
     const State state = stateOf(stateIndex);
     const std::size_t cost = entry(column, stateIndex).cost;
-    const std::size_t reach = reachCost(column, state);
-    if (reach != unavailable) {
-        const std::size_t leave = state.insertMode ? costs_.exitInsertMode : 0;
-        offer(column + 1, State{state.slot, false, here},
-              cost + reach + leave + costs_.glyph[wanted_[column - 1]], column, stateIndex,
-              Action::write, 1);
-        insertFrom(column, stateIndex, cost + reach);
-    }
-    const TerminalCopy::Cell shown = cellAt(column, offsets_[state.slot]);
-    if (shown.known && shown.code == wanted_[column - 1]) {
-        const Where where = state.where == untouched ? untouched : behind;
-        offer(column + 1, State{state.slot, state.insertMode, where}, cost, column, stateIndex,
+    const std::size_t reached = cost + reachCost(column, state);
+    const std::size_t leave = state.insertMode ? costs_.exitInsertMode : 0;
+    offer(column + 1, State{state.slot, false, here},
+          reached + leave + costs_.glyph[wanted_[column - 1]], column, stateIndex, Action::write,
+          1);
+    insertFrom(column, stateIndex, reached);
+    if (right(column, offsets_[state.slot])) {
+        offer(column + 1, State{state.slot, state.insertMode, behind}, cost, column, stateIndex,
               Action::skip, 1);
     }
 }
@@ -158,13 +211,13 @@ void RowAlignment::insertFrom(int column, int stateIndex, std::size_t base) {
     const State state = stateOf(stateIndex);
     for (int slot = 0; slot < state.slot; ++slot) {
         const int count = offsets_[state.slot] - offsets_[slot];
-        if (column + count - 1 > width) continue;
+        if (column + count - 1 > end_) continue;
         const std::size_t glyphs = glyphsOf(column, count);
-        if (costs_.inserts[count] != unavailable) {
+        const std::size_t inserts = costs_.inserts[static_cast<std::size_t>(count)];
+        if (inserts != unavailable) {
             const std::size_t leave = state.insertMode ? costs_.exitInsertMode : 0;
-            offer(column + count, State{slot, false, here},
-                  base + costs_.inserts[count] + leave + glyphs, column, stateIndex,
-                  Action::insertBlanks, count);
+            offer(column + count, State{slot, false, here}, base + inserts + leave + glyphs, column,
+                  stateIndex, Action::insertBlanks, count);
         }
         if (costs_.enterInsertMode != unavailable &&
             column + count - 1 <= costs_.lastColumnWrittenInInsertMode) {
@@ -175,11 +228,33 @@ void RowAlignment::insertFrom(int column, int stateIndex, std::size_t base) {
     }
 }
 
+// Past the last column that counts, deletes bring in what may need writing.
+std::size_t RowAlignment::tailCost(int offset) const {
+    if (offset <= 0 || (edge_.known && edge_.code == Cell::blankCode)) return 0;
+    const int from = std::max(width - offset + 1, end_ + 1);
+    if (from > width) return 0;
+    return costs_.jump[static_cast<std::size_t>(from)] + glyphsOf(from, width - from + 1);
+}
+
+int RowAlignment::cheapestEnd() const {
+    int best = 0;
+    std::size_t bestCost = unavailable;
+    for (int state = 0; state < offsetCount_ * statesPerOffset; ++state) {
+        const Entry& reached = entry(end_ + 1, state);
+        if (reached.cost == none) continue;
+        const std::size_t cost = reached.cost + tailCost(offsets_[stateOf(state).slot]);
+        if (cost < bestCost) {
+            best = state;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
 std::vector<RowAlignment::Step> RowAlignment::stepsTo(int column, int stateIndex) const {
     std::vector<Step> steps;
-    const Entry* at = &table_[static_cast<std::size_t>(column) * statesPerColumn +
-                              static_cast<std::size_t>(stateIndex)];
-    while (at->action != Action::none) {
+    const Entry* at = &entry(column, stateIndex);
+    while (at->action != Action::start && at->action != Action::none) {
         if (at->action == Action::deleteCells) {
             steps.push_back(Step{at->fromColumn, at->count, Kind::deleteCells});
         } else if (at->action == Action::insertBlanks) {
@@ -187,8 +262,7 @@ std::vector<RowAlignment::Step> RowAlignment::stepsTo(int column, int stateIndex
         } else if (at->action == Action::insertByWriting) {
             steps.push_back(Step{at->fromColumn, at->count, Kind::insertByWriting});
         }
-        at = &table_[static_cast<std::size_t>(at->fromColumn) * statesPerColumn +
-                     static_cast<std::size_t>(at->fromState)];
+        at = &entry(at->fromColumn, at->fromState);
     }
     std::reverse(steps.begin(), steps.end());
     return steps;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -44,10 +45,10 @@ public:
         // No insert by writing reaches the terminal's last column, where
         // the cursor would wait to wrap.
         int lastColumnWrittenInInsertMode = TextScreen::width;
-        // At index c: a move to column c from elsewhere in the row, and
-        // from where the cursor is now.
+        // At index c: a move to column c from elsewhere in the row.
         std::array<std::size_t, TextScreen::width + 1> jump{};
-        std::array<std::size_t, TextScreen::width + 1> start{};
+        // A move to the column from where the cursor is now.
+        std::function<std::size_t(int column)> start;
     };
 
     enum class Kind { deleteCells, insertBlanks, insertByWriting };
@@ -74,26 +75,32 @@ public:
 private:
     enum class Action : std::uint8_t {
         none,
+        start,
         write,
         skip,
         deleteCells,
         insertBlanks,
         insertByWriting
     };
-    // Where the cursor is: just past what was last done, somewhere behind
-    // it, or where it was before anything was done.
-    enum Where { behind, here, untouched, whereCount };
-    static constexpr int maximumOffsets = 4;
+    // Where the cursor is: just past what was last done, or somewhere
+    // behind it.
+    enum Where { behind, here, whereCount };
+    static constexpr int maximumOffsets = 3;
     static constexpr int statesPerOffset = 2 * whereCount;
     static constexpr int statesPerColumn = maximumOffsets * statesPerOffset;
+    using Cost = std::uint32_t;
+    static constexpr Cost none = std::numeric_limits<Cost>::max();
 
+    // Left uninitialised in the table until a row is aligned: only the
+    // columns it goes through are set.
     struct Entry {
-        std::size_t cost = unavailable;
-        int fromColumn = 0;
-        int fromState = 0;
-        Action action = Action::none;
-        int count = 0;
+        Cost cost;
+        std::uint8_t fromColumn;
+        std::uint8_t fromState;
+        Action action;
+        std::uint8_t count;
     };
+    static constexpr Entry unreached{none, 0, 0, Action::none, 0};
     struct State {
         int slot;
         bool insertMode;
@@ -105,17 +112,24 @@ private:
     }
     static State stateOf(int index);
 
+    int lastColumnThatCounts() const;
     void chooseOffsets(int first);
     int matchesAt(int offset, int first) const;
+    void startAt(int first);
+    bool right(int column, int offset) const;
     Entry& entry(int column, int state);
+    const Entry& entry(int column, int state) const;
     void offer(int column, const State& to, std::size_t cost, int fromColumn, int fromState,
                Action action, int count);
     std::size_t reachCost(int column, const State& state) const;
-    TerminalCopy::Cell cellAt(int column, int offset) const;
+    void setShownCodes();
     std::size_t glyphsOf(int column, int count) const;
+    void dropDominated(int column);
     void deleteFrom(int column, int stateIndex);
     void advanceFrom(int column, int stateIndex);
     void insertFrom(int column, int stateIndex, std::size_t base);
+    std::size_t tailCost(int offset) const;
+    int cheapestEnd() const;
     std::vector<Step> stepsTo(int column, int stateIndex) const;
 
     const TerminalCopy::Row& shown_;
@@ -125,12 +139,20 @@ private:
     std::array<int, maximumOffsets> offsets_{};
     int offsetCount_ = 0;
     int zeroSlot_ = 0;
+    // The code of each cell the terminal shows, from farthestOffset before
+    // the row's start to as far past its end; unknownCode where the cell
+    // is not known.
+    static constexpr std::int16_t unknownCode = -1;
+    std::array<std::int16_t, TextScreen::width + 2 * farthestOffset + 1> shownCodes_{};
+    // Past this column the model's row is blank, and so is the terminal's
+    // at any offset followed: only what deletes bring in may be wrong.
+    int end_ = TextScreen::width;
     // The wanted glyphs' bytes, summed from the row's start up to each
     // column.
     std::array<std::size_t, TextScreen::width + 1> glyphsBefore_{};
     // The cheapest way found into each state at each column, up to one past
-    // the last.
-    std::vector<Entry> table_;
+    // the last that counts.
+    std::array<Entry, (TextScreen::width + 2) * statesPerColumn> table_;
 };
 
 }  // namespace tmorph

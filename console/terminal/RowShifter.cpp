@@ -310,8 +310,8 @@ const RowAlignment::Costs& RowShifter::alignmentCosts(int row) {
         const std::string& columnAddress = sequences_.columnAddress(column);
         if (!columnAddress.empty()) jump = std::min(jump, columnAddress.size());
         costs.jump[static_cast<std::size_t>(column)] = jump;
-        costs.start[static_cast<std::size_t>(column)] = motion_.costOfMove(row, column);
     }
+    costs.start = [this, row](int column) { return motion_.costOfMove(row, column); };
     return costs;
 }
 
