@@ -475,14 +475,21 @@ INSTANTIATE_TEST_SUITE_P(
                   3}),
     harness::CaseName());
 
-TEST(TerminalRenderer, TerminalWithoutCursorHidingKeepsTheCursorAtTheModelsCursor) {
+// Where the terminal cannot hide the cursor, it stays where drawing left it
+// while the model hides it, and goes to the model's cursor once shown.
+TEST(TerminalRenderer, TerminalWithoutCursorHidingLeavesTheHiddenCursorWhereDrawingEnded) {
     RendererFixture f("vt100", 24);
     ASSERT_EQ(f.caps->cursorInvisible, nullptr);
     f.screen.printText("Processor type :");
+    f.screen.moveCursor(12, 30);
     f.present();
     f.expectEmulatorShowsModel(24);
     EXPECT_EQ(f.emulator.cursorRow(), 1);
     EXPECT_EQ(f.emulator.cursorColumn(), 17);
+    f.screen.finish();
+    f.present();
+    EXPECT_EQ(f.emulator.cursorRow(), 12);
+    EXPECT_EQ(f.emulator.cursorColumn(), 30);
 }
 
 TEST(TerminalRenderer, DrawsNothingWhileTooSmallAndAllOnceLargeEnoughAgain) {

@@ -22,10 +22,10 @@ RowAlignment::RowAlignment(const TerminalCopy::Row& shown, TerminalCopy::Cell ed
     end_ = lastColumnThatCounts();
 }
 
-std::vector<RowAlignment::Step> RowAlignment::cheapestSteps(int first) {
+std::vector<RowAlignment::Step> RowAlignment::cheapestSteps(int first, std::size_t bound) {
     if (first > end_) return {};
     chooseOffsets(first);
-    if (offsetCount_ < 2) return {};
+    if (offsetCount_ < 2 || leastCost(first) >= bound) return {};
     std::fill(table_.begin() + first * statesPerColumn,
               table_.begin() + (end_ + 2) * statesPerColumn, unreached);
     startAt(first);
@@ -96,6 +96,22 @@ int RowAlignment::matchesAt(int offset, int first) const {
         if (right(column, offset) && !right(column, 0)) ++matches;
     }
     return matches;
+}
+
+// No steps cost less than one shift and the glyphs of the cells that no
+// offset followed shows right.
+std::size_t RowAlignment::leastCost(int first) const {
+    std::size_t cost = std::min(*std::min_element(costs_.deletes.begin(), costs_.deletes.end()),
+                                *std::min_element(costs_.inserts.begin(), costs_.inserts.end()));
+    cost = std::min(cost, costs_.enterInsertMode);
+    for (int column = first; column <= end_; ++column) {
+        bool shownSomewhere = false;
+        for (int slot = 0; slot < offsetCount_ && !shownSomewhere; ++slot) {
+            shownSomewhere = right(column, offsets_[slot]);
+        }
+        if (!shownSomewhere) cost += costs_.glyph[wanted_[column - 1]];
+    }
+    return cost;
 }
 
 // Before anything is done the cursor may go to any column up to the first

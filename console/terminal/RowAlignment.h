@@ -69,8 +69,8 @@ public:
 
     // The steps, left to right as they are to be sent, for the row from
     // the first column on (the columns before it are right); none where
-    // no shift pays.
-    std::vector<Step> cheapestSteps(int first);
+    // no shift pays, or none could cost less than the bound.
+    std::vector<Step> cheapestSteps(int first, std::size_t bound = unavailable);
 
 private:
     enum class Action : std::uint8_t {
@@ -115,6 +115,7 @@ private:
     int lastColumnThatCounts() const;
     void chooseOffsets(int first);
     int matchesAt(int offset, int first) const;
+    std::size_t leastCost(int first) const;
     void startAt(int first);
     bool right(int column, int offset) const;
     Entry& entry(int column, int state);

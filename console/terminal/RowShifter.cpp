@@ -267,7 +267,7 @@ bool RowShifter::writeAligned(const TextScreen& screen, int row, int first, std:
     const TerminalCopy::Cell edge =
         copy_.columns > TextScreen::width ? TerminalCopy::Cell{} : blank();
     RowAlignment alignment(copy_.row(row), edge, wanted, alignmentCosts(row));
-    const std::vector<RowAlignment::Step> steps = alignment.cheapestSteps(first);
+    const std::vector<RowAlignment::Step> steps = alignment.cheapestSteps(first, limit);
     if (steps.empty()) return false;
     int done = first;
     for (const RowAlignment::Step& step : steps) {

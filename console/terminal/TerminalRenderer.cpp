@@ -313,9 +313,12 @@ void TerminalRenderer::leaveInsertMode(std::string& out) {
     copy_.insertMode = false;
 }
 
+// A cursor the model hides stays where drawing left it, even where the
+// terminal cannot hide it: the model shows nothing of where it stands, and
+// moving it after every picture costs more bytes than the picture's moves.
 void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {
     const bool visible = screen.cursorVisible();
-    if (visible || !hidesCursor()) {
+    if (visible) {
         const int row = std::min(screen.cursorRow(), drawnRows());
         const int column = std::min(screen.cursorColumn(), TextScreen::width);
         motion_.moveTo(row, column, out);
