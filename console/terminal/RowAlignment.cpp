@@ -30,7 +30,6 @@ std::vector<RowAlignment::Step> RowAlignment::cheapestSteps(int first, std::size
               table_.begin() + (end_ + 2) * statesPerColumn, unreached);
     startAt(first);
     for (int column = first; column <= end_; ++column) {
-        dropDominated(column);
         // A delete is never followed by another at the same column: one
         // longer delete does the same for less.
         for (int state = 0; state < offsetCount_ * statesPerOffset; ++state) {
@@ -171,25 +170,6 @@ std::size_t RowAlignment::reachCost(int column, const State& state) const {
 
 std::size_t RowAlignment::glyphsOf(int column, int count) const {
     return glyphsBefore_[column + count - 1] - glyphsBefore_[column - 1];
-}
-
-// Of the cursor here and behind at the same offset and mode, one may cost
-// so much more than the other that it can do nothing cheaper: here does
-// all that behind does, behind all that here does for a move more.
-void RowAlignment::dropDominated(int column) {
-    for (int slot = 0; slot < offsetCount_; ++slot) {
-        for (const bool insertMode : {false, true}) {
-            Entry& atHere = entry(column, indexOf({slot, insertMode, here}));
-            Entry& atBehind = entry(column, indexOf({slot, insertMode, behind}));
-            if (atHere.cost == none || atBehind.cost == none) continue;
-            if (atHere.cost <= atBehind.cost) {
-                atBehind = unreached;
-            } else if (atBehind.cost + costs_.jump[static_cast<std::size_t>(column)] <=
-                       atHere.cost) {
-                atHere = unreached;
-            }
-        }
-    }
 }
 
 void RowAlignment::deleteFrom(int column, int stateIndex) {

@@ -125,7 +125,6 @@ private:
     std::size_t reachCost(int column, const State& state) const;
     void setShownCodes();
     std::size_t glyphsOf(int column, int count) const;
-    void dropDominated(int column);
     void deleteFrom(int column, int stateIndex);
     void advanceFrom(int column, int stateIndex);
     void insertFrom(int column, int stateIndex, std::size_t base);

@@ -299,19 +299,22 @@ void RowShifter::takeStep(const TextScreen& screen, int row, const RowAlignment:
     }
 }
 
-// The moves are weighed for the row at hand, from where the cursor is now.
+// The moves are weighed for the row at hand, from where the cursor is now;
+// the moves along a row are weighed again only for another row.
 const RowAlignment::Costs& RowShifter::alignmentCosts(int row) {
     if (!fixedCostsWeighed_) weighFixedCosts();
     RowAlignment::Costs& costs = alignmentCosts_;
     costs.insertModeOn = copy_.insertMode;
     costs.lastColumnWrittenInInsertMode = std::min(copy_.columns - 1, TextScreen::width);
+    costs.start = [this, row](int column) { return motion_.costOfMove(row, column); };
+    if (row == jumpsWeighedForRow_) return costs;
+    jumpsWeighedForRow_ = row;
     for (int column = 1; column <= TextScreen::width; ++column) {
         std::size_t jump = motion_.wireCost(sequences_.cursorAddress(row, column));
         const std::string& columnAddress = sequences_.columnAddress(column);
         if (!columnAddress.empty()) jump = std::min(jump, columnAddress.size());
         costs.jump[static_cast<std::size_t>(column)] = jump;
     }
-    costs.start = [this, row](int column) { return motion_.costOfMove(row, column); };
     return costs;
 }
 

@@ -162,6 +162,7 @@ private:
     // the parts that depend on no row once, the moves for each row.
     RowAlignment::Costs alignmentCosts_;
     bool fixedCostsWeighed_ = false;
+    int jumpsWeighedForRow_ = 0;
     std::array<std::string, RowAlignment::longestShift + 1> insertCharacters_;
 };
 
