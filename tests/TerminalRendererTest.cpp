@@ -361,10 +361,11 @@ TEST_P(SlidingTickerRow, IsShiftedByAsManyCellsAndShowsTheModel) {
         "Freeware - share it free!TURBOMORPH CHIP SPEED UPGRADER For more information, "
         "read the README.1ST";
     constexpr int row = 22;
-    std::size_t start = slide.by > 0 ? 0 : 40;
-    auto writeWindow = [&](std::size_t cells) {
+    int start = slide.by > 0 ? 0 : 40;
+    auto writeWindow = [&](int cells) {
         f.screen.moveCursor(row, 1);
-        f.screen.printText(memory.substr(start, cells));
+        f.screen.printText(
+            memory.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(cells)));
     };
     // The whole picture first, so that the first window leaves the cursor
     // on the ticker's row, as the sweep's pictures do.
@@ -375,8 +376,8 @@ TEST_P(SlidingTickerRow, IsShiftedByAsManyCellsAndShowsTheModel) {
         const std::string before = f.modelRow(row);
         // The iteration the last picture caught ends, the next one starts.
         writeWindow(tickerWindow);
-        start = static_cast<std::size_t>(static_cast<int>(start) + slide.by);
-        writeWindow(static_cast<std::size_t>(slide.written));
+        start += slide.by;
+        writeWindow(slide.written);
         const std::string after = f.modelRow(row);
         const std::size_t rewrite = rewriteCost(*f.caps, row, before, after);
         std::size_t changed = 0;

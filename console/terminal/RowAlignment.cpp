@@ -127,8 +127,8 @@ void RowAlignment::startAt(int first) {
 }
 
 bool RowAlignment::right(int column, int offset) const {
-    return shownCodes_[static_cast<std::size_t>(column + offset + farthestOffset)] ==
-           wanted_[column - 1];
+    const int source = column + offset + farthestOffset;
+    return shownCodes_[static_cast<std::size_t>(source)] == wanted_[column - 1];
 }
 
 // What the terminal shows with its text at each offset from each column,
@@ -144,16 +144,19 @@ void RowAlignment::setShownCodes() {
         } else if (source >= 1) {
             code = codeOf(shown_[static_cast<std::size_t>(source - 1)]);
         }
-        shownCodes_[static_cast<std::size_t>(source + farthestOffset)] = code;
+        const int index = source + farthestOffset;
+        shownCodes_[static_cast<std::size_t>(index)] = code;
     }
 }
 
 RowAlignment::Entry& RowAlignment::entry(int column, int state) {
-    return table_[static_cast<std::size_t>(column * statesPerColumn + state)];
+    const int index = column * statesPerColumn + state;
+    return table_[static_cast<std::size_t>(index)];
 }
 
 const RowAlignment::Entry& RowAlignment::entry(int column, int state) const {
-    return table_[static_cast<std::size_t>(column * statesPerColumn + state)];
+    const int index = column * statesPerColumn + state;
+    return table_[static_cast<std::size_t>(index)];
 }
 
 void RowAlignment::offer(int column, const State& to, std::size_t cost, int fromColumn,
