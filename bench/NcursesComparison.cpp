@@ -101,7 +101,7 @@ using Figures = std::array<PhaseFigures, ShowPhaseTracker::phaseCount>;
 // sent, and how far its recording has got.
 struct SideTerminal {
     CapturedTerminal terminal{terminalRows, terminalColumns};
-    harness::EmulatedScreen emulator{terminalRows, terminalColumns};
+    testkit::EmulatedScreen emulator{terminalRows, terminalColumns};
     std::size_t recorded = 0;
 
     std::string take() {
@@ -179,7 +179,7 @@ private:
 
     void check(Side side, Phase phase) {
         if (firstMismatch_) return;
-        const auto difference = harness::ModelPicture::firstDifference(
+        const auto difference = testkit::ModelPicture::firstDifference(
             screen_, sides_[side].emulator, TextScreen::height, checkedColourRows());
         if (!difference) return;
         firstMismatch_ = std::string(sideNames[side]) + ", flush " + std::to_string(flushes_) +

@@ -47,8 +47,8 @@
 
 namespace {
 
-using tmorph::harness::ProgramLaunch;
-using tmorph::harness::PseudoTerminal;
+using tmorph::testkit::ProgramLaunch;
+using tmorph::testkit::PseudoTerminal;
 using Clock = std::chrono::steady_clock;
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -233,7 +233,7 @@ void printTable(const std::vector<Measurement>& measurements) {
 }
 
 struct Options {
-    std::string program = tmorph::harness::paths::shippedProgram;
+    std::string program = tmorph::testkit::paths::shippedProgram;
     std::string before = TMORPH_KILOHERTZ_PACE_PATH;
     bool measureBefore = true;
     int emulatorRuns = 1;
@@ -278,7 +278,7 @@ struct PacedRun {
 };
 
 PacedRun runPaced(const std::string& program, const std::string& name) {
-    const tmorph::harness::TemporaryDirectory directory;
+    const tmorph::testkit::TemporaryDirectory directory;
     const std::string countsFile = directory.file("counts").string();
     ProgramLaunch launch = ProgramLaunch::of(program);
     launch.extraEnvironment = {std::string("LD_PRELOAD=") + counterPath,
@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
         for (int run = 1; run <= options.unpacedRuns; ++run) {
             measurements.push_back(
                 measure("tmorph-stepped (unpaced) #" + std::to_string(run),
-                        ProgramLaunch::of(tmorph::harness::paths::steppedProgram), unpacedLimit));
+                        ProgramLaunch::of(tmorph::testkit::paths::steppedProgram), unpacedLimit));
         }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "tmorph-run-benchmark: %s\n", failure.what());

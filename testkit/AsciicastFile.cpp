@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string AsciicastFile::output() const {
     return bytes;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

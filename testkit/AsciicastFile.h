@@ -7,7 +7,7 @@
 
 #include "testkit/JsonValue.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // An asciicast (version 2) file read back: the header and the events in
 // file order. Every line must be one JSON value, the header an object with
@@ -30,4 +30,4 @@ struct AsciicastFile {
     std::string output() const;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

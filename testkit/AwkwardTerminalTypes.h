@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // Terminal types that tell the program less than it would like, or odd
 // things, as terminfo source for CompiledTerminfo. Each starts from
@@ -41,4 +41,4 @@ inline constexpr std::string_view awkwardTerminalTypes =
     // Cursor addressing without a scroll region.
     "tmorph-no-csr|cup without csr, csr@, use=xterm-256color,\n";
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 
 #include "console/screen/StreamSink.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A stream for the screen's stream mode that keeps every byte it is given,
 // in order, as one text.
@@ -16,4 +16,4 @@ public:
     std::string text;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // Names each case of a parameterised test after its `name` member, the last
 // argument of INSTANTIATE_TEST_SUITE_P.
@@ -17,4 +17,4 @@ struct CaseName {
     }
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

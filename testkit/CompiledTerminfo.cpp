@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 CompiledTerminfo::CompiledTerminfo(const std::string& source) {
     if (source.empty()) return;
@@ -30,4 +30,4 @@ bool CompiledTerminfo::systemKnows(const std::string& type) {
     return std::system(command.c_str()) == 0;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 
 #include "testkit/TemporaryDirectory.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // Terminal descriptions written for a test, compiled with tic into a
 // terminfo directory of their own. A program given environment() looks up
@@ -28,4 +28,4 @@ private:
     TemporaryDirectory directory_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -4,7 +4,7 @@
 #include <vector>
 #include <vterm.h>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -226,4 +226,4 @@ ScreenPicture EmulatedScreen::picture() const {
     return picture;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

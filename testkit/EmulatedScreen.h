@@ -8,7 +8,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A terminal emulator (libvterm, UTF-8) fed with what a program writes, so
 // that tests look at the cells a user would see rather than at escape
@@ -65,4 +65,4 @@ private:
     std::string background_ = "49";
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -12,7 +12,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The cursor visible in column 1 of a row at or below the picture's last
 // text row (the text window's bottom, row 24) that holds no text: the
@@ -67,4 +67,4 @@ inline ::testing::AssertionResult givenBackWhole(ShowSession& session, const Ter
     return scrollsTheWholeScreen(session, peer);
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 
 #include "testkit/ScreenPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 class JsonValue::Reader {
 public:
@@ -313,4 +313,4 @@ const JsonValue& JsonValue::operator[](std::size_t index) const {
     return items_[index];
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A JSON value read back strictly (RFC 8259), so that tests can tell a
 // well-formed file from one that only looks right: whatever a conforming
@@ -46,4 +46,4 @@ private:
     std::vector<std::pair<std::string, JsonValue>> members_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -6,7 +6,7 @@
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::optional<std::string> ModelPicture::firstDifference(const TextScreen& model
     return std::nullopt;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -10,7 +10,7 @@ namespace tmorph {
 class TextScreen;
 }
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The screen model as a terminal should show it, for comparing the program's
 // own idea of the picture with what an emulator made of its output.
@@ -28,4 +28,4 @@ public:
                                                       int colouredRows);
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -1,6 +1,6 @@
 #include "testkit/ModelRowText.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 std::string modelRowText(const TextScreen& screen, int row, int first, int last) {
     std::string text;
@@ -10,4 +10,4 @@ std::string modelRowText(const TextScreen& screen, int row, int first, int last)
     return text;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -4,7 +4,7 @@
 
 #include "console/screen/TextScreen.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The codes the model holds in columns first to last of a row, one byte per
 // cell, as the program stored them: no glyph is looked up, so a test can
@@ -12,4 +12,4 @@ namespace tmorph::harness {
 std::string modelRowText(const TextScreen& screen, int row, int first = 1,
                          int last = TextScreen::width);
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -2,7 +2,7 @@
 
 #include "show/ConversionShow.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 ModelRunTime::ModelRunTime() : screen_(std::make_unique<TextScreen>()) {}
 
@@ -17,4 +17,4 @@ void ModelRunTime::runShow(Pace& pace) {
     ConversionShow::runSteps(console);
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -12,7 +12,7 @@ class Pace;
 class StreamSink;
 }  // namespace tmorph
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The run-time as the frame builds it, with the bare screen model in place
 // of the terminal (or, given a stream, in stream mode): a screen, a fresh
@@ -40,4 +40,4 @@ private:
     RandomGenerator random_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -6,7 +6,7 @@
 #include "show/Stage.h"
 #include "testkit/ModelRunTime.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // What the script hands each of its steps, built on a model run-time as the
 // script builds it: the run-time's services with the caller's pace, the
@@ -25,4 +25,4 @@ public:
     Stage stage{console, counters, pool};
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string PictureDifferences::between(const ScreenPicture& expected, const Scr
     return faults + "expected:\n" + expected.dump() + "shown:\n" + shown.dump();
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

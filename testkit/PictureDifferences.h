@@ -4,7 +4,7 @@
 
 #include "testkit/ScreenPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // How a shown picture differs from the expected one, cell for cell: each
 // cell's character and colours, and the cursor's visibility and, where it is
@@ -19,4 +19,4 @@ public:
     static std::string described(char32_t character);
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -9,7 +9,7 @@
 #include <sys/syscall.h>
 #include <thread>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool ProcessProbe::await(const std::function<bool()>& condition, std::chrono::mi
     return true;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sys/types.h>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // What the kernel tells of a running process in /proc: the signs a test
 // waits for instead of a stretch of quiet time.
@@ -38,4 +38,4 @@ private:
     pid_t pid_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -78,4 +78,4 @@ void ProgramLaunch::Image::exec() const {
     _exit(cannotExecute);
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

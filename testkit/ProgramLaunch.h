@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // What a test runs and in which environment. The environment is built from
 // scratch, so nothing of the test runner's own (LINES, COLUMNS, LC_*) can
@@ -50,4 +50,4 @@ struct ProgramLaunch {
     };
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

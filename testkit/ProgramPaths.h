@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the build put the programs under test; the build passes them in.
-namespace tmorph::harness::paths {
+namespace tmorph::testkit::paths {
 
 inline constexpr const char* shippedProgram = TMORPH_PATH;
 inline constexpr const char* steppedProgram = TMORPH_STEPPED_PATH;
@@ -10,4 +10,4 @@ inline constexpr const char* failingShow = TMORPH_FAILING_SHOW_PATH;
 // A library to preload that disturbs the start (testkit/shim/ModeChangeShim.cpp).
 inline constexpr const char* modeChangeShim = TMORPH_MODE_CHANGE_SHIM_PATH;
 
-}  // namespace tmorph::harness::paths
+}  // namespace tmorph::testkit::paths

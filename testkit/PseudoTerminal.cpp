@@ -15,7 +15,7 @@
 
 #include "testkit/ProcessProbe.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -313,4 +313,4 @@ void PseudoTerminal::timedOut(const std::string& waitingFor, Timeout timeout) {
     throw std::runtime_error(message);
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

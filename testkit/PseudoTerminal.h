@@ -11,7 +11,7 @@
 #include "testkit/ProgramLaunch.h"
 #include "testkit/WaitStatus.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A program running on the slave side of a pseudo-terminal, with the test as
 // the terminal: it reads what the program writes, types keys, resizes the
@@ -123,4 +123,4 @@ private:
     std::string noticeBuffer_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

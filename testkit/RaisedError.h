@@ -5,7 +5,7 @@
 
 #include "console/machine/RunTimeError.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // Runs the step and gives the run-time error it raised, or nothing when it
 // returned. Any other exception passes through and fails the test.
@@ -19,4 +19,4 @@ std::optional<RunTimeError> errorRaisedBy(Step&& step) {
     return std::nullopt;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -11,7 +11,7 @@
 
 #include "testkit/TemporaryDirectory.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -61,4 +61,4 @@ RedirectedRun RedirectedRun::of(const ProgramLaunch& launch, std::chrono::millis
                          WaitStatus{raw}};
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -6,7 +6,7 @@
 #include "testkit/ProgramLaunch.h"
 #include "testkit/WaitStatus.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A program run to its end with standard input from /dev/null and standard
 // output and error going to files (its own, whatever the launch says), so
@@ -22,4 +22,4 @@ struct RedirectedRun {
                             std::chrono::milliseconds timeout = std::chrono::seconds(60));
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -6,7 +6,7 @@
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowSession.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string ReferenceShow::differencesAt(int pause, const ScreenPicture& actual)
            expected.dump() + "actual:\n" + actual.dump();
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 
 #include "testkit/ScreenPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The pictures of an undisturbed show on an 80 by 25 terminal, one at the
 // start of each pause, for comparison with a show that something disturbed.
@@ -36,4 +36,4 @@ private:
     std::vector<ScreenPicture> pictures_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

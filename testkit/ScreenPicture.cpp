@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 std::string ScreenPicture::Colour::describe() const {
     switch (kind) {
@@ -67,4 +67,4 @@ std::string ScreenPicture::dump() const {
     return out;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -9,7 +9,7 @@
 // utf8Of, which pictures and their descriptions use
 #include "console/terminal/GlyphEncoder.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // What a terminal shows at one moment: every cell's character and colours,
 // the cursor and whether it is visible. Rows and columns count from 1.
@@ -75,4 +75,4 @@ private:
     std::vector<Cell> cells_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -13,7 +13,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 inline ::testing::AssertionResult resultOf(const std::string& faults) {
     if (faults.empty()) return ::testing::AssertionSuccess();
@@ -76,4 +76,4 @@ inline ::testing::AssertionResult scrollsTheWholeScreen(ShowSession& session,
            << after.dump();
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

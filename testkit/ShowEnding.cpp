@@ -1,6 +1,6 @@
 #include "testkit/ShowEnding.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -75,4 +75,4 @@ ScreenPicture ShowEnding::withRowsBelowInDefaultColours(ScreenPicture picture) {
     return picture;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

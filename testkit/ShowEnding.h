@@ -6,7 +6,7 @@
 
 #include "testkit/ScreenPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // What the terminal shows once the show has ended: rows 1 to 23 hold its
 // last 23 lines, every row below is blank, and the cursor is visible at
@@ -58,4 +58,4 @@ public:
     static ScreenPicture withRowsBelowInDefaultColours(ScreenPicture picture);
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -1,6 +1,6 @@
 #include "testkit/ShowSession.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 ShowSession::ShowSession(const ProgramLaunch& launch, PseudoTerminal::Size size,
                          PseudoTerminal::Stepping stepping, EmulatedScreen::Erase erase)
@@ -45,4 +45,4 @@ WaitStatus ShowSession::waitForExit(PseudoTerminal::Timeout timeout) {
     return status;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

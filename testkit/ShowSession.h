@@ -6,7 +6,7 @@
 #include "testkit/PseudoTerminal.h"
 #include "testkit/ScreenPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A program on a pseudo-terminal whose output feeds an emulated screen of
 // the same size: the picture a user would see, step by step.
@@ -60,4 +60,4 @@ private:
     EmulatedScreen screen_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

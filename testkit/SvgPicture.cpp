@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string SvgPicture::of(const ScreenPicture& picture, std::string_view title)
     return out;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 
 #include "testkit/ScreenPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A terminal picture as an SVG image: a black cell grid with one text
 // element per row in light grey, every character placed at its own cell so
@@ -33,4 +33,4 @@ public:
     static std::string escaped(char32_t character);
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

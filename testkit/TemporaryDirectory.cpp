@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 TemporaryDirectory::TemporaryDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tmorph-test-XXXXXX").string();
@@ -28,4 +28,4 @@ std::string TemporaryDirectory::read(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

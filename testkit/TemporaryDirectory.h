@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
@@ -24,4 +24,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -66,4 +66,4 @@ void TerminalPeer::write(std::string_view bytes) const {
     }
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The terminal of a running program as the next program on it meets it: the
 // test opens the same pseudo-terminal (through the program's standard input)
@@ -47,4 +47,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

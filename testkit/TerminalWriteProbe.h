@@ -7,7 +7,7 @@
 
 #include "testkit/ProcessProbe.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // Whether the process sits in write() on a descriptor of its terminal (the
 // one on its standard output), whichever descriptor that is: a program may
@@ -27,4 +27,4 @@ inline bool blockedWritingToItsTerminal(pid_t process) {
     return false;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

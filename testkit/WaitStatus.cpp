@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sys/wait.h>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The encoding is the one Linux uses; W_EXITCODE and W_STOPCODE from glibc
 // spell it out.
@@ -27,4 +27,4 @@ std::string WaitStatus::describe() const {
     return "wait status " + std::to_string(raw);
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

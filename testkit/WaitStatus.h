@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A child's raw wait status, comparable and printable in test failures:
 // EXPECT_EQ(status, WaitStatus::exited(0)).
@@ -26,4 +26,4 @@ struct WaitStatus {
     }
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 
 #include "testkit/ScreenPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -265,4 +265,4 @@ XmlDocument XmlDocument::parse(std::string_view text) {
     return document;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // Just enough of an XML reader to tell whether a file the project writes is
 // well-formed and to look at what it holds: elements, attributes and
@@ -37,4 +37,4 @@ private:
     Element root_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -25,7 +25,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TemporaryDirectory.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr const char* ctrlZ = "\x1a";
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, BackgroundJob,
                                            BackgroundStart{"AmpersandWithTostop",
                                                            "stty tostop; \"$0\" &", false},
                                            BackgroundStart{"CtrlZThenBg", "\"$0\"\nbg", true}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -19,7 +19,7 @@
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr const char* versionLine = "tmorph " TMORPH_VERSION "\n";
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer{"HelpBeforeVersion", {"--help", "--version"}, true},
                       Answer{"HelpAfterVersion", {"-V", "-h"}, true},
                       Answer{"VersionTwice", {"-V", "--version"}, false}),
-    harness::CaseName());
+    testkit::CaseName());
 
 struct Refusal {
     const char* name;
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FirstOfTwoUnknown",
                 {"-V", "one", "--two"},
                 "tmorph: unexpected argument 'one'; 'tmorph --help' lists the options\n"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // An answer that cannot be written is an error, not a silent success.
 TEST(CommandLine, AnswerThatCannotBeWrittenEndsWithStatusOne) {
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ArgumentsOnATerminal,
     ::testing::Values(OnTerminal{"Refused", {"--bogus"}, 2, ""},
                       OnTerminal{"Version", {"--version"}, 0, "tmorph " TMORPH_VERSION "\r\n"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

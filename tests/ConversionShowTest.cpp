@@ -33,9 +33,9 @@ public:
 // leaves it at N + 1; the sweeps' other counters and the screen stay as
 // they were.
 TEST(ConversionShowPause, CountsInTheInnerIndexAndWritesNothing) {
-    harness::ModelRunTime runTime;
+    testkit::ModelRunTime runTime;
     CountingPace pace;
-    harness::ModelStage model(runTime, pace);
+    testkit::ModelStage model(runTime, pace);
     TextScreen& screen = runTime.screen();
     screen.clear();
     screen.moveCursor(7, 30);
@@ -52,7 +52,7 @@ TEST(ConversionShowPause, CountsInTheInnerIndexAndWritesNothing) {
     EXPECT_EQ(model.counters.outerIndex.load(), 1024.0f);
     EXPECT_EQ(model.counters.byteValue.load(), 77.0f);
     EXPECT_FALSE(screen.changed());
-    EXPECT_EQ(harness::modelRowText(screen, 7, 30, 35), "before");
+    EXPECT_EQ(testkit::modelRowText(screen, 7, 30, 35), "before");
     EXPECT_EQ(screen.cursorColumn(), 36);
 }
 

@@ -100,7 +100,7 @@ TEST(DataSegmentTest, RoundToOffsetRaisesOverflowOutsideTheSixteenBitRange) {
     };
     for (double value : cases) {
         const std::optional<RunTimeError> error =
-            harness::errorRaisedBy([&] { DataSegment::roundToOffset(value); });
+            testkit::errorRaisedBy([&] { DataSegment::roundToOffset(value); });
         if (!error) {
             ADD_FAILURE() << "no error for " << value;
             continue;

@@ -10,8 +10,8 @@
 namespace tmorph {
 namespace {
 
-using harness::EmulatedScreen;
-using harness::ScreenPicture;
+using testkit::EmulatedScreen;
+using testkit::ScreenPicture;
 
 // Erasing in the default colours: each control that blanks cells leaves them
 // in the terminal's default colours, whatever the program's pen, and the pen
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlankingCase{"CutAcrossFeeds", {"\x1b[37;4", "0mabc\x1b[1;1H\x1b", "[", "K"}, 1, 1},
         BlankingCase{
             "ExtendedColours", {"\x1b[38;5;7;48;5;0mabc\x1b[1;1H\x1b[K\x1b[37;40m"}, 1, 1}),
-    harness::CaseName{});
+    testkit::CaseName{});
 
 TEST(EmulatedScreen, ErasesInTheCurrentColoursByDefault) {
     EmulatedScreen emulator(5, 10);

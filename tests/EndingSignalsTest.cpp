@@ -30,7 +30,7 @@
 #include "testkit/TerminalPeer.h"
 #include "testkit/TerminalWriteProbe.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeftByTheParent,
                                                           true},
                                            InheritedFault{"BusBlocked", SIGBUS, false, true},
                                            InheritedFault{"TrapIgnored", SIGTRAP, true, false}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 // A terminal whose cursor-normal string is longer than any fixed buffer
 // would hold: the restore that a fault writes carries all of it.
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeldEnding{"TermAtAPauseThenHup", SIGTERM, false, ThenComes::secondSignal, SIGHUP},
         HeldEnding{"TermInAWriteThenKill", SIGTERM, true, ThenComes::secondSignal, SIGKILL},
         HeldEnding{"SegvAtAPauseThenTerm", SIGSEGV, false, ThenComes::secondSignal, SIGTERM}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // A reader far behind (here: the terminal's buffer filled to the brim, with
 // bytes that show nothing) takes the restore only as it catches up; the
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsLeftAlone,
                                            LeftAlone{"TermIgnoredByTheParent", SIGTERM, true},
                                            LeftAlone{"Usr1IgnoredByTheParent", SIGUSR1, true},
                                            LeftAlone{"Xfsz", SIGXFSZ, false}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -19,7 +19,7 @@
 namespace tmorph {
 namespace {
 
-using namespace harness;
+using namespace testkit;
 using Stepping = PseudoTerminal::Stepping;
 
 constexpr PseudoTerminal::Size standardSize{25, 80};

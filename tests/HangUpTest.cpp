@@ -23,7 +23,7 @@
 #include "testkit/PseudoTerminal.h"
 #include "testkit/TemporaryDirectory.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         HangUpCase{"WithTheSignalIgnoredAtAPause",
                    ProgramLaunch::shellScript("trap '' HUP; exec \"$0\"", paths::steppedProgram),
                    PseudoTerminal::Stepping::on, WaitStatus::exited(1), true}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // Standard output on a second terminal, which the program does not have as
 // its controlling terminal: its hang-up sends no signal, and the program
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Dispositions, HangUpOfAnotherTerminal,
                                                        WaitStatus::killedBy(SIGHUP), false},
                                            OtherHangUp{"WithTheSignalIgnored", "trap '' HUP; ",
                                                        WaitStatus::exited(1), true}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

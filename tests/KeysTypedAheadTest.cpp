@@ -13,7 +13,7 @@
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 // The shell starts the show only when the test says so through the gate (a
@@ -61,4 +61,4 @@ TEST(KeysTypedAhead, BeforeTheShowStartsAreLeftForWhatRunsAfterIt) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -14,7 +14,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TemporaryDirectory.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr int memcheckFailed = 99;
@@ -63,4 +63,4 @@ TEST(MemoryCheck, UnpacedShowOnATerminalIsClean) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -23,7 +23,7 @@
 namespace tmorph {
 namespace {
 
-using harness::modelRowText;
+using testkit::modelRowText;
 
 constexpr int row = MemoryTicker::tickerRow;
 
@@ -71,11 +71,11 @@ struct TickerBench {
         MemoryTicker::sweep(stage, outerIndex, outerIndex, 1, 40);
     }
 
-    harness::ModelRunTime runTime;
+    testkit::ModelRunTime runTime;
     TextScreen& screen = runTime.screen();
     DataSegment& segment = runTime.segment();
     RecordingPace pace{screen};
-    harness::ModelStage model{runTime, pace};
+    testkit::ModelStage model{runTime, pace};
     ShowCounters& counters = model.counters;
     const ConstantPool& pool = model.pool;
     Stage& stage = model.stage;
@@ -223,7 +223,7 @@ TEST(MemoryTickerTest, RomSweepFlickers) {
 // reach the ROM sweep's window only after 14,745 of them, and the sweep
 // shows fewer.
 TEST(MemoryTickerTest, RomSweepShowsTooFewCharactersToMeetTheStringSpacesUsedPart) {
-    harness::CapturingSink sink;
+    testkit::CapturingSink sink;
     TickerBench bench(sink);
     bench.romSweep();
     std::size_t characters = 0;
@@ -262,7 +262,7 @@ TEST(MemoryTickerTest, BlankRowBlanksTheTickersColumnsOnly) {
 // Forty writes of one blank, not one of forty: in the stream the row end
 // comes after the 21st blank, not before the first.
 TEST(MemoryTickerTest, BlankRowWritesItsBlanksOneByOne) {
-    harness::CapturingSink sink;
+    testkit::CapturingSink sink;
     TickerBench bench(sink);
     bench.screen.printText(std::string(59, '-'));
     MemoryTicker::blankRow(bench.stage);

@@ -34,7 +34,7 @@ constexpr std::array<int, 40> firstCodes = {
     91,  92,  147, 147, 123, 163, 156, 87,  134, 163, 89,  118,
 };
 
-using harness::modelRowText;
+using testkit::modelRowText;
 
 // The cell where the n-th character of the block stands once the block is done:
 // rows 15 to 24 hold 800, then three scrolls lift everything by three rows.
@@ -96,11 +96,11 @@ protected:
         return codes;
     }
 
-    harness::ModelRunTime runTime;
+    testkit::ModelRunTime runTime;
     TextScreen& screen = runTime.screen();
     RandomGenerator& random = runTime.random();
     UnpacedPace pace;
-    harness::ModelStage model{runTime, pace};
+    testkit::ModelStage model{runTime, pace};
     ShowCounters& counters = model.counters;
     Stage& stage = model.stage;
     RecordingListener listener{screen, counters, random};
@@ -276,10 +276,10 @@ TEST_F(NoiseBlockTest, ScrollsTheRowsAboveByThree) {
 
 // Redirected, the block runs on in lines of 80 characters.
 TEST(NoiseBlockStream, WritesLinesOfEighty) {
-    harness::CapturingSink sink;
-    harness::ModelRunTime runTime(sink);
+    testkit::CapturingSink sink;
+    testkit::ModelRunTime runTime(sink);
     UnpacedPace pace;
-    harness::ModelStage model(runTime, pace);
+    testkit::ModelStage model(runTime, pace);
     TextScreen& screen = runTime.screen();
 
     screen.clear();

@@ -24,7 +24,7 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 // The number of the run-time error the step raised, or nothing.
 template <typename Step>
 std::optional<std::uint16_t> errorRaisedBy(Step&& step) {
-    const std::optional<RunTimeError> error = harness::errorRaisedBy(std::forward<Step>(step));
+    const std::optional<RunTimeError> error = testkit::errorRaisedBy(std::forward<Step>(step));
     if (!error) return std::nullopt;
     return error->number();
 }

@@ -18,7 +18,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 struct OutputMode {
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputMode{"OcrnlWithoutOnlcr", "ocrnl -onlcr", OCRNL, ONLCR},
                       OutputMode{"OnlretOnocrWithoutOnlcr", "onlret onocr -onlcr", ONLRET | ONOCR,
                                  ONLCR}),
-    harness::CaseName());
+    testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

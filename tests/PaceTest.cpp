@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         StandingStillCase{"StopInTheNoiseBlock", {Disturbance::stopAtPacePoint, 3'000, 10s}},
         StandingStillCase{"StopInAPauseLoop", {Disturbance::stopAtPacePoint, 7'700, 10s}},
         StandingStillCase{"SlowTerminalOnce", {Disturbance::slowFlush, 300, 50ms}}),
-    harness::CaseName());
+    testkit::CaseName());
 
 struct SignalInSleepCase {
     const char* name;
@@ -449,7 +449,7 @@ TEST_P(PaceSignalInSleep, IsActedOnAtOnceAndThePauseKeepsItsLength) {
 INSTANTIATE_TEST_SUITE_P(Signals, PaceSignalInSleep,
                          testing::Values(SignalInSleepCase{"Resize", 0s},
                                          SignalInSleepCase{"StopForTenSeconds", 10s}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 struct LatenessCase {
     const char* name;
@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LatenessCase{"SlowTerminal6ms", {Disturbance::slowFlush, 300, 6ms}, 6ms},
                     LatenessCase{"SignalActedOnFor4ms", {Disturbance::signalInSleep, 0, 4ms}, 0ms},
                     LatenessCase{"SignalActedOnFor6ms", {Disturbance::signalInSleep, 0, 6ms}, 6ms}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // The real clock: a pause's wait with the signals taken over as in screen
 // mode. Counts the pace points the wait passes through; nothing is drawn.

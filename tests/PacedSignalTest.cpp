@@ -20,7 +20,7 @@
 #include "testkit/PseudoTerminal.h"
 #include "testkit/ReferenceShow.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -194,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(Signals, PacedEndingSignals,
                          });
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintableCase{"CutAtTheLimit", "abcdefgh", 5, "abcde..."},
                       PrintableCase{"CutBeforeEscaping", "abcd\x1b[0m", 5, "abcd\\e..."},
                       PrintableCase{"JustAtTheLimit", "abcde", 5, "abcde"}),
-    harness::CaseName{});
+    testkit::CaseName{});
 
 }  // namespace
 }  // namespace tmorph

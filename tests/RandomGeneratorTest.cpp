@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(BitPatterns, RandomGeneratorArgument,
                                          ArgumentCase{"mostNegative", 0xFF7FFFFF, 9245641},
                                          // seed C00000h + FFh = C000FFh = 12,583,167
                                          ArgumentCase{"negativeNan", 0xFFC00000, 13260742}),
-                         harness::CaseName{});
+                         testkit::CaseName{});
 
 // Every 24-bit state occurs once per cycle of 2^24 draws; 0 gives 0.0 and the
 // highest state the largest value below 1.0.

@@ -28,8 +28,8 @@
 namespace tmorph {
 namespace {
 
-using harness::EmulatedScreen;
-using harness::ModelPicture;
+using testkit::EmulatedScreen;
+using testkit::ModelPicture;
 
 struct Operation {
     // fillRow prints up to the end of the cursor's row; nudge moves the
@@ -233,7 +233,7 @@ class RendererAgainstEmulator : public testing::TestWithParam<TerminalKind> {
 protected:
     // The awkward types are looked up first, the system's database after.
     static void SetUpTestSuite() {
-        awkwardTypes_ = new harness::CompiledTerminfo(std::string(harness::awkwardTerminalTypes));
+        awkwardTypes_ = new testkit::CompiledTerminfo(std::string(testkit::awkwardTerminalTypes));
     }
     static void TearDownTestSuite() { delete awkwardTypes_; }
 
@@ -312,10 +312,10 @@ protected:
     }
 
     std::optional<TerminalCapabilities> caps_;
-    static harness::CompiledTerminfo* awkwardTypes_;
+    static testkit::CompiledTerminfo* awkwardTypes_;
 };
 
-harness::CompiledTerminfo* RendererAgainstEmulator::awkwardTypes_ = nullptr;
+testkit::CompiledTerminfo* RendererAgainstEmulator::awkwardTypes_ = nullptr;
 
 constexpr unsigned firstSeed = 20261222;
 constexpr int seedsPerTerminal = 40;

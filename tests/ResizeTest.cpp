@@ -16,7 +16,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 using Size = PseudoTerminal::Size;
@@ -101,7 +101,7 @@ TEST_P(ResizeUnheard, TheTerminalIsGivenBackForItsSizeAtThatMoment) {
 INSTANTIATE_TEST_SUITE_P(Endings, ResizeUnheard,
                          ::testing::Values(BlindResize{"ShowsEnd", 0},
                                            BlindResize{"Sigterm", SIGTERM}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

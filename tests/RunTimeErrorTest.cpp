@@ -51,7 +51,7 @@ RunTimeError raisedHere(std::source_location where = std::source_location::curre
 
 std::string addressOfABadMove() {
     TextScreen screen;
-    const std::optional<RunTimeError> error = harness::errorRaisedBy([&] { screen.moveCursor(0); });
+    const std::optional<RunTimeError> error = testkit::errorRaisedBy([&] { screen.moveCursor(0); });
     return error ? error->address() : "no error";
 }
 
@@ -85,7 +85,7 @@ TEST(RunTimeError, EachPointOfFailureHasAnAddressOfItsOwn) {
 TEST(RunTimeError, TheSegmentNamesTheSourceFileWhereverItWasBuilt) {
     EXPECT_EQ(addressOfABadMove().substr(0, 5), "505E:");
     const std::optional<RunTimeError> error =
-        harness::errorRaisedBy([] { characterFromCode(256); });
+        testkit::errorRaisedBy([] { characterFromCode(256); });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->address().substr(0, 5), "655D:");
 }

@@ -17,7 +17,7 @@
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 using Size = PseudoTerminal::Size;
@@ -310,4 +310,4 @@ TEST(ShowOnTerminal, ShippedProgramRunsTheWholeShowAtItsPace) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

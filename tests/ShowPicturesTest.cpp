@@ -34,7 +34,7 @@
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/XmlDocument.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 using Colour = ScreenPicture::Colour;
@@ -505,4 +505,4 @@ TEST_F(ScreenshotTool, NoiseBlockPictureHoldsTheBlocksGlyphsAsUtf8) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -33,7 +33,7 @@
 #include "tools/recorder/AsciicastWriter.h"
 #include "tools/recorder/ShowRecording.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"BoxAndBlockGlyphs", "╔═╗░▒▓█", "\"╔═╗░▒▓█\""},
         StringCase{"Peseta", "₧", "\"₧\""}, StringCase{"LineSeparator", "\u2028", "\"\u2028\""},
         StringCase{"FourBytes", "\U0001F600", "\"\U0001F600\""}),
-    harness::CaseName());
+    testkit::CaseName());
 
 struct BytesCase {
     const char* name;
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"OverlongThreeBytes", "\xe0\x80\xaf"},
                       BytesCase{"Surrogate", "\xed\xa0\x80"},
                       BytesCase{"BeyondUnicode", "\xf4\x90\x80\x80"}, BytesCase{"ByteFF", "\xff"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 struct TimeCase {
     microseconds time;
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedJson,
                                            MalformedCase{"SingleQuotes", "['o']"},
                                            MalformedCase{"DuplicateMember", "{\"a\": 1, \"a\": 2}"},
                                            MalformedCase{"Nothing", ""}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 class MalformedAsciicast : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"TimeBelowAMicrosecond",
                                     "{\"version\": 2}\n[0.0000005, \"o\", \"a\"]\n"},
                       MalformedCase{"EmptyLine", "{\"version\": 2}\n\n[0.5, \"o\", \"a\"]\n"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 TEST(AsciicastFile, ReadsBackTheWritersEventsExactly) {
     const std::string text = AsciicastWriter::header(80, 25, "xterm-256color", "a \"title\"") +
@@ -422,4 +422,4 @@ TEST(AsciicastFile, ReadsBackTheWritersEventsExactly) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

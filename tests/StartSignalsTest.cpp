@@ -17,7 +17,7 @@
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheStart,
                                            StartSignal{"ABRT", SIGABRT},
                                            StartSignal{"TRAP", SIGTRAP},
                                            StartSignal{"SYS", SIGSYS}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 // The break keys' signals change nothing; a stop (which the kernel drops
 // here, the program's group being orphaned) and a continue give the terminal
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, HarmlessSignalAtTheStart,
                                            StartSignal{"TSTP", SIGTSTP},
                                            StartSignal{"CONT", SIGCONT},
                                            StartSignal{"WINCH", SIGWINCH}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 TEST(ResizeAtTheStart, ToATerminalTooSmallDrawsNothingUntilItIsLargeEnoughAgain) {
     ShowSession session(disturbedStart("TMORPH_SHIM_SIZE=20x60"), standardSize);
@@ -109,4 +109,4 @@ TEST(ResizeAtTheStart, ToATerminalTooSmallDrawsNothingUntilItIsLargeEnoughAgain)
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -20,7 +20,7 @@
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 struct FailingOutput {
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "ulimit -f 8; trap '' XFSZ; exec \"$0\" >\"$1\"", "Device fault"},
         // A descriptor open for reading only: every write fails (EBADF).
         FailingOutput{"OpenForReadingOnly", "exec \"$0\" </dev/null 1</dev/null", "Device fault"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // Standard output the terminal itself, opened for reading only: a terminal
 // that takes no write is not one that hung up. The report goes to standard
@@ -116,4 +116,4 @@ TEST(BrokenPipe, EndsTheProgramQuietlyBySigpipe) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

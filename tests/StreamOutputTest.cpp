@@ -20,7 +20,7 @@
 #include "testkit/RedirectedRun.h"
 #include "testkit/TemporaryDirectory.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
@@ -294,4 +294,4 @@ TEST(StreamOutput, GlyphsInPlainCAndUtf8Locales) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -18,7 +18,7 @@
 #include "testkit/TerminalPeer.h"
 #include "testkit/TerminalWriteProbe.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stops,
                                            StopCase{"KillTtou", nullptr, SIGTTOU},
                                            StopCase{"KillTtin", nullptr, SIGTTIN},
                                            StopCase{"KillTstp", nullptr, SIGTSTP}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 // Stops that come while the show stands stopped: Ctrl-Z, then "bg" sends it
 // on in the background, where it stops again for want of the terminal before
@@ -219,4 +219,4 @@ TEST(Suspend, CtrlZWhereNothingCanStopTheShowRedrawsItAndGoesOn) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -26,7 +26,7 @@
 namespace tmorph {
 namespace {
 
-using harness::CompiledTerminfo;
+using testkit::CompiledTerminfo;
 
 constexpr const char* paddedTypes =
     "tmorph-pad|padding due, cup=\\E[%i%p1%d;%p2%dH$<5>, csr=\\E[%i%p1%d;%p2%dr,\n"
@@ -81,7 +81,7 @@ class CapabilitiesFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         types_ = new CompiledTerminfo(std::string(paddedTypes) +
-                                      std::string(harness::awkwardTerminalTypes));
+                                      std::string(testkit::awkwardTerminalTypes));
         empty_ = new CompiledTerminfo("");
     }
     static void TearDownTestSuite() {
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Types, Refused,
                                                        "TERM=dumb lacks cup and csr"},
                                            RefusedCase{"NoScrollRegion", "tmorph-no-csr",
                                                        "TERM=tmorph-no-csr lacks csr"}),
-                         harness::CaseName());
+                         testkit::CaseName());
 
 }  // namespace
 }  // namespace tmorph

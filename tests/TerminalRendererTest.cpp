@@ -22,8 +22,8 @@
 namespace tmorph {
 namespace {
 
-using harness::EmulatedScreen;
-using harness::ScreenPicture;
+using testkit::EmulatedScreen;
+using testkit::ScreenPicture;
 
 std::string rowOf(char letter) { return std::string(TextScreen::width, letter); }
 
@@ -42,7 +42,7 @@ constexpr const char* typesThatLackSomething =
     "use=xterm-256color,\n";
 
 TerminalCapabilities capabilitiesOf(const char* type) {
-    static const harness::CompiledTerminfo database{typesThatLackSomething};
+    static const testkit::CompiledTerminfo database{typesThatLackSomething};
     setenv("TERMINFO", database.directory().c_str(), 1);
     setenv("TERMINFO_DIRS", database.directory().c_str(), 1);
     std::string problem;
@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Slide{"NoMir3", "tmorph-no-mir", true, -3, tickerWindow},
                     Slide{"Vt100_3", "vt100", false, 3, tickerWindow},
                     Slide{"Vt100MidIteration", "vt100", false, 3, 20}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // Where the terminal erases in its default colours, every cell it blanks by
 // clearing, scrolling or shifting must be painted black again.
@@ -566,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.printText("y");
                   },
                   3}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // Where the terminal cannot hide the cursor, it stays where drawing left it
 // while the model hides it, and goes to the model's cursor once shown.

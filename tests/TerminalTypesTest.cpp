@@ -25,7 +25,7 @@
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size standardSize{25, 80};
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "TERM=tmorph-generic names no particular terminal ("},
         RefusalCase{"EmptyTerm", "", "", {}, "", "TERM is set but empty ("},
         RefusalCase{"UnsetTerm", nullptr, "", {}, "", "TERM is not set ("}),
-    harness::CaseName());
+    testkit::CaseName());
 
 // A terminal without a pad character that asks for a delay of ninety
 // seconds after clearing the screen and after every cursor address: the
@@ -398,4 +398,4 @@ INSTANTIATE_TEST_SUITE_P(Types, PaddingOnTheLine,
                          });
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

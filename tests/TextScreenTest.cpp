@@ -16,8 +16,8 @@
 namespace tmorph {
 namespace {
 
-using harness::CapturingSink;
-using harness::modelRowText;
+using testkit::CapturingSink;
+using testkit::modelRowText;
 
 std::string repeated(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"LongTextFromMidRowStartsAtColumn1", 20, 5, false, numbered(100), 22, 21, 0},
         PrintCase{"LineFromRow25GoesToRow24AndScrolls", 25, 1, true, "x", 24, 1, 1},
         PrintCase{"EmptyTextChangesNothing", 7, 9, false, "", 7, 9, 0}),
-    harness::CaseName{});
+    testkit::CaseName{});
 
 TEST(TextScreen, PendingCursorWrapsOnlyWhenMoreIsWritten) {
     TextScreen screen;
@@ -190,7 +190,7 @@ TEST_P(TextScreenBadMoves, RaiseIllegalFunctionCallAndLeaveTheCursor) {
     TextScreen screen;
     screen.clear();
     screen.moveCursor(5, 9);
-    const std::optional<RunTimeError> error = harness::errorRaisedBy([&] {
+    const std::optional<RunTimeError> error = testkit::errorRaisedBy([&] {
         if (move.column < 0) {
             screen.moveCursor(move.row);
         } else {

@@ -11,7 +11,7 @@
 #include "testkit/PseudoTerminal.h"
 #include "testkit/TemporaryDirectory.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 struct SmallTerminal {
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         SmallTerminal{"BothShort",
                       {10, 40},
                       "tmorph: the terminal is too small: 40x10 found, at least 80x24 needed\n"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

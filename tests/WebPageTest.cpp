@@ -34,7 +34,7 @@
 #include "testkit/TemporaryDirectory.h"
 #include "tools/recorder/ShowRecording.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -583,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "it is for 132 by 43 cells, not 80 by 25"},
         BrokenPageCase{"TerminalMissing", "xterm.js", std::nullopt,
                        "its terminal (xterm.js, beside this page) could not be loaded"}),
-    harness::CaseName());
+    testkit::CaseName());
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

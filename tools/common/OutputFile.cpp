@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 void OutputFile::write(const std::filesystem::path& file, std::string_view content) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -14,4 +14,4 @@ void OutputFile::write(const std::filesystem::path& file, std::string_view conte
     std::printf("%s\n", file.c_str());
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A file a tool makes: written whole, replacing what was there, and named on
 // standard output once it is written.
@@ -13,4 +13,4 @@ public:
     static void write(const std::filesystem::path& file, std::string_view content);
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

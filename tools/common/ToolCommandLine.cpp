@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 std::string ToolCommandLine::usage() const {
     return "Usage: " + std::string(tool_) + " " + std::string(operand_) + "\n" +
@@ -54,4 +54,4 @@ int ToolCommandLine::run(int argc, char** argv,
     return run(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), work);
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

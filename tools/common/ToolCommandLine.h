@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The command line of a tool that takes one operand (a file or a directory):
 // --help (-h) prints the usage on standard output; an unknown option, a
@@ -40,4 +40,4 @@ private:
     std::string_view description_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

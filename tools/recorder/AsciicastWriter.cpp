@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::string AsciicastWriter::jsonString(std::string_view text) {
     return out;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

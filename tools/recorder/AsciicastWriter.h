@@ -6,7 +6,7 @@
 
 #include "tools/recorder/ShowRecording.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // A recording as an asciicast (version 2): a header line, then one output
 // event per line, "[<seconds>, "o", <bytes as a JSON string>]". The header
@@ -30,4 +30,4 @@ public:
     static std::string jsonString(std::string_view text);
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -12,7 +12,7 @@
 #include "tools/recorder/AsciicastWriter.h"
 #include "tools/recorder/ShowRecording.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr const char* title = "tmorph: a processor upgrade, staged";
@@ -26,10 +26,10 @@ void record(const std::filesystem::path& file) {
 }
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit
 
 int main(int argc, char** argv) {
-    using namespace tmorph::harness;
+    using namespace tmorph::testkit;
     return ToolCommandLine("tmorph-recorder", "<file.cast>", description)
         .run(argc, argv, [](const std::string& file) { record(file); });
 }

@@ -2,11 +2,11 @@
 
 #include "testkit/ModelPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 void RecordingPace::pauseStarts(Single count) {
     UnpacedPace::pauseStarts(count);
     pauses_.push_back({time(), static_cast<long>(count), ModelPicture::of(screen_)});
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -9,7 +9,7 @@ namespace tmorph {
 class TextScreen;
 }
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The show's pace on the unpaced clock, which jumps to every deadline at
 // once: the show runs as fast as the host can and every moment still has its
@@ -34,4 +34,4 @@ private:
     std::vector<PauseStart> pauses_;
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

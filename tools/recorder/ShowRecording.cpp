@@ -14,7 +14,7 @@
 #include "show/ConversionShow.h"
 #include "testkit/ModelPicture.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string ShowRecording::onTheLine(std::string_view written) {
     return line;
 }
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

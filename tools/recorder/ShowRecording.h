@@ -8,7 +8,7 @@
 #include "testkit/ScreenPicture.h"
 #include "tools/recorder/RecordingPace.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 
 // The show as an 80 by 25 xterm-256color terminal receives it, flush by
 // flush, each with its time on the show's timeline: the real renderer and
@@ -38,4 +38,4 @@ struct ShowRecording {
     static std::string onTheLine(std::string_view written);
 };
 
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit

@@ -17,7 +17,7 @@
 #include "tools/common/OutputFile.h"
 #include "tools/common/ToolCommandLine.h"
 
-namespace tmorph::harness {
+namespace tmorph::testkit {
 namespace {
 
 constexpr PseudoTerminal::Size pictureSize{25, 80};
@@ -59,10 +59,10 @@ constexpr const char* description =
     "and verdict.svg at the end.";
 
 }  // namespace
-}  // namespace tmorph::harness
+}  // namespace tmorph::testkit
 
 int main(int argc, char** argv) {
-    using namespace tmorph::harness;
+    using namespace tmorph::testkit;
     return ToolCommandLine("tmorph-screenshot", "<directory>", description)
         .run(argc, argv, [](const std::string& directory) { photograph(directory); });
 }
