@@ -1,6 +1,6 @@
 // Micro-benchmarks of the screen model and the terminal renderer on the
 // show's hot paths: a one-character write, a scroll of the text window, and
-// one iteration of the memory ticker, each rendered for xterm-256color.
+// pictures of the memory ticker, each rendered for xterm-256color.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -109,8 +109,9 @@ void BM_ScrollTextWindowRendered(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollTextWindowRendered);
 
-// The window slides one byte per iteration, up through memory (argument 1,
-// like the RAM sweep) or down (-1, like the ROM sweep).
+// The window slides by the argument's bytes per picture, up through memory
+// (1, like the RAM sweep) or down (-1, like the ROM sweep); by 2 or 3 where
+// pictures come less often than the sweep's iterations.
 void BM_TickerIterationRendered(benchmark::State& state) {
     RenderedScreen rendered;
     const auto& memory = memoryImage();
@@ -134,7 +135,7 @@ void BM_TickerIterationRendered(benchmark::State& state) {
     state.counters["bytes"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_TickerIterationRendered)->Arg(1)->Arg(-1);
+BENCHMARK(BM_TickerIterationRendered)->Arg(1)->Arg(-1)->Arg(2)->Arg(3)->Arg(-3);
 
 }  // namespace
 }  // namespace tmorph

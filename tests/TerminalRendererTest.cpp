@@ -36,7 +36,10 @@ constexpr const char* typesThatLackSomething =
     // Erasing to the row's end, but not to the screen's.
     "tmorph-el-only|el without ed, ed@, use=xterm-256color,\n"
     // Inserts and deletes only in the counted form.
-    "tmorph-counted-shifts|dch and ich without dch1, dch1@, use=xterm-256color,\n";
+    "tmorph-counted-shifts|dch and ich without dch1, dch1@, use=xterm-256color,\n"
+    // Inserts and deletes of one character at a time, no insert mode.
+    "tmorph-single-shifts|dch1 and ich1 alone, dch@, ich@, smir@, rmir@, ich1=\\E[@, "
+    "use=xterm-256color,\n";
 
 TerminalCapabilities capabilitiesOf(const char* type) {
     static const testkit::CompiledTerminfo database{typesThatLackSomething};
@@ -316,6 +319,96 @@ TEST(TerminalRenderer, TickerRowMovingOneColumnIsShiftedNotRewritten) {
     }
 }
 
+// Between two pictures the ticker's text may slide by several cells, and a
+// picture caught in the middle of an iteration holds the new text up to
+// the sweep's write point and the older text after it. Where the terminal
+// can shift a row, the picture costs fewer bytes than it has changed cells,
+// which only shifts by as many cells can do (a write costs a byte a cell);
+// where it cannot, no more than the changed span written out after one
+// move. Either way the row comes out as the model's.
+struct Slide {
+    const char* name;
+    const char* type;
+    bool shifts;  // the type can delete or insert characters
+    int by;       // cells the text slid left between pictures; negative: right
+    int written;  // cells of the new text written from column 1 in each picture
+};
+
+std::ostream& operator<<(std::ostream& out, const Slide& slide) { return out << slide.name; }
+
+class SlidingTickerRow : public testing::TestWithParam<Slide> {};
+
+constexpr int tickerWindow = 36;
+
+// What rewriting the changed span of the row costs: one absolute move to
+// its first cell, then a byte for each of its cells.
+std::size_t rewriteCost(const TerminalCapabilities& caps, int row, const std::string& before,
+                        const std::string& after) {
+    std::size_t first = 0;
+    while (before[first] == after[first]) ++first;
+    std::size_t last = after.size() - 1;
+    while (before[last] == after[last]) --last;
+    std::string move;
+    caps.putWith(move, caps.cursorAddress, row - 1, static_cast<int>(first));
+    return move.size() + last - first + 1;
+}
+
+TEST_P(SlidingTickerRow, IsShiftedByAsManyCellsAndShowsTheModel) {
+    const Slide& slide = GetParam();
+    RendererFixture f(slide.type, 25, TextScreen::width, Newlines::untold,
+                      RendererFixture::Terminal::takenAtItsWord);
+    const std::string memory =
+        "Freeware - share it free!TURBOMORPH CHIP SPEED UPGRADER For more information, "
+        "read the README.1ST";
+    constexpr int row = 22;
+    int start = slide.by > 0 ? 0 : 40;
+    auto writeWindow = [&](int cells) {
+        f.screen.moveCursor(row, 1);
+        f.screen.printText(
+            memory.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(cells)));
+    };
+    // The whole picture first, so that the first window leaves the cursor
+    // on the ticker's row, as the sweep's pictures do.
+    f.present();
+    writeWindow(tickerWindow);
+    f.present();
+    for (int picture = 1; picture <= 6; ++picture) {
+        const std::string before = f.modelRow(row);
+        // The iteration the last picture caught ends, the next one starts.
+        writeWindow(tickerWindow);
+        start += slide.by;
+        writeWindow(slide.written);
+        const std::string after = f.modelRow(row);
+        const std::size_t rewrite = rewriteCost(*f.caps, row, before, after);
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < after.size(); ++i) changed += before[i] != after[i] ? 1 : 0;
+        const std::string sent = f.present();
+        ASSERT_NO_FATAL_FAILURE(f.expectEmulatorShowsModel()) << "picture " << picture;
+        if (slide.shifts) {
+            EXPECT_LT(sent.size(), changed) << "picture " << picture;
+        } else {
+            EXPECT_LE(sent.size(), rewrite) << "picture " << picture;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SlidingTickerRow,
+    testing::Values(Slide{"Xterm2", "xterm-256color", true, 2, tickerWindow},
+                    Slide{"Xterm3", "xterm-256color", true, 3, tickerWindow},
+                    Slide{"XtermRight3", "xterm-256color", true, -3, tickerWindow},
+                    Slide{"XtermMidIteration", "xterm-256color", true, 3, 20},
+                    Slide{"Screen2", "screen", true, 2, tickerWindow},
+                    Slide{"ScreenMidIteration", "screen", true, 3, 20},
+                    Slide{"Linux3", "linux", true, 3, tickerWindow},
+                    Slide{"SingleShifts2", "tmorph-single-shifts", true, 2, tickerWindow},
+                    Slide{"SingleShiftsRight3", "tmorph-single-shifts", true, -3, tickerWindow},
+                    Slide{"CountedShifts3", "tmorph-counted-shifts", true, 3, tickerWindow},
+                    Slide{"NoMir3", "tmorph-no-mir", true, -3, tickerWindow},
+                    Slide{"Vt100_3", "vt100", false, 3, tickerWindow},
+                    Slide{"Vt100MidIteration", "vt100", false, 3, 20}),
+    testkit::CaseName());
+
 // Where the terminal erases in its default colours, every cell it blanks by
 // clearing, scrolling or shifting must be painted black again.
 class TerminalWithoutBackColourErase : public testing::TestWithParam<const char*> {};
@@ -475,14 +568,21 @@ INSTANTIATE_TEST_SUITE_P(
                   3}),
     testkit::CaseName());
 
-TEST(TerminalRenderer, TerminalWithoutCursorHidingKeepsTheCursorAtTheModelsCursor) {
+// Where the terminal cannot hide the cursor, it stays where drawing left it
+// while the model hides it, and goes to the model's cursor once shown.
+TEST(TerminalRenderer, TerminalWithoutCursorHidingLeavesTheHiddenCursorWhereDrawingEnded) {
     RendererFixture f("vt100", 24);
     ASSERT_EQ(f.caps->cursorInvisible, nullptr);
     f.screen.printText("Processor type :");
+    f.screen.moveCursor(12, 30);
     f.present();
     f.expectEmulatorShowsModel(24);
     EXPECT_EQ(f.emulator.cursorRow(), 1);
     EXPECT_EQ(f.emulator.cursorColumn(), 17);
+    f.screen.finish();
+    f.present();
+    EXPECT_EQ(f.emulator.cursorRow(), 12);
+    EXPECT_EQ(f.emulator.cursorColumn(), 30);
 }
 
 TEST(TerminalRenderer, DrawsNothingWhileTooSmallAndAllOnceLargeEnoughAgain) {

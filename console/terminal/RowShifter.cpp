@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace tmorph {
 
@@ -15,11 +16,13 @@ constexpr int shortestShiftedSpan = 3;
 void RowShifter::update(const TextScreen& screen, int row, int first, int last, std::string& out) {
     // Some terminals ignore inserts and deletes outside the scroll region.
     const bool insideWindow = row <= TextScreen::windowBottom;
-    const bool shifts = last - first + 1 >= shortestShiftedSpan && insideWindow && canShift();
+    const bool longEnough = last - first + 1 >= shortestShiftedSpan && insideWindow;
+    const bool shifts = longEnough && canShift();
+    const bool aligns = longEnough && canAlign();
     const bool overwritesInInsertMode = copy_.insertMode && insideWindow && last < copy_.columns &&
                                         last < TextScreen::width &&
                                         !sequences_.deleteCharacter().empty();
-    if (!shifts && !overwritesInInsertMode) {
+    if (!shifts && !aligns && !overwritesInInsertMode) {
         writer_.writeDifferences(screen, row, first, last, out, std::string::npos);
         return;
     }
@@ -41,6 +44,13 @@ void RowShifter::update(const TextScreen& screen, int row, int first, int last, 
             writeShifted(screen, row, first, last, shift, plan, candidate,
                          weighing.cheapest.bound());
             keepIfCheapest(weighing, std::move(candidate));
+        }
+    }
+    if (aligns) {
+        restoreRow(row, weighing.before);
+        std::string aligned;
+        if (writeAligned(screen, row, first, aligned, weighing.cheapest.bound())) {
+            keepIfCheapest(weighing, std::move(aligned));
         }
     }
     Candidate& best = weighing.cheapest.best();
@@ -162,17 +172,35 @@ void RowShifter::shiftRow(int row, int column, Shift shift, std::uint8_t inserte
         dropCells(row, column, 1);
         return;
     }
+    if (insertsByWriting(column)) return insertWritten(row, column, inserted, out);
     std::move_backward(from, shown.end() - 1, shown.end());
-    if (!insertsByWriting(column)) {
-        out += sequences_.insertCharacter();
-        *from = blank();
-        return;
-    }
+    out += sequences_.insertCharacter();
+    *from = blank();
+}
+
+// Writes the cell in insert mode, which inserts it.
+void RowShifter::insertWritten(int row, int column, std::uint8_t inserted, std::string& out) {
+    motion_.moveTo(row, column, out);
+    TerminalCopy::Row& shown = copy_.row(row);
+    const auto from = shown.begin() + (column - 1);
+    std::move_backward(from, shown.end() - 1, shown.end());
     if (!copy_.insertMode) out += sequences_.enterInsertMode();
     copy_.insertMode = true;
     out += glyphs_.encode(inserted);
     *from = TerminalCopy::Cell{inserted, true};
     motion_.advanceTo(column + 1);
+}
+
+// Inserts count blanks at the column; what lies right of it moves right,
+// past the margin at the end.
+void RowShifter::insertBlanks(int row, int column, int count, std::string& out) {
+    motion_.moveTo(row, column, out);
+    out += insertCharacters(count);
+    TerminalCopy::Row& shown = copy_.row(row);
+    const auto from = shown.begin() + (column - 1);
+    const int kept = std::max(TextScreen::width - (column - 1) - count, 0);
+    std::move_backward(from, from + kept, from + kept + count);
+    std::fill(from, from + std::min(count, TextScreen::width - column + 1), blank());
 }
 
 // Deletes count cells at the column, in one sequence where the terminal
@@ -219,6 +247,108 @@ void RowShifter::restoreRow(int row, const RowSnapshot& snapshot) {
     copy_.insertMode = snapshot.insertMode;
     copy_.shiftedRow = snapshot.shiftedRow;
     motion_.setPlace(snapshot.cursor);
+}
+
+// Deletes, inserts of blanks, or insert mode: any of them makes a shift.
+bool RowShifter::canAlign() const {
+    return !sequences_.deleteCharacter().empty() || !sequences_.insertCharacter().empty() ||
+           abilities_.movesInInsertMode;
+}
+
+// Takes the alignment's steps from left to right, writing what is wrong
+// before each, then the rest of the row; false where it found no step to
+// take, which leaves the row as it was.
+bool RowShifter::writeAligned(const TextScreen& screen, int row, int first, std::string& out,
+                              std::size_t limit) {
+    RowAlignment::Codes wanted{};
+    for (int column = 1; column <= TextScreen::width; ++column) {
+        wanted[static_cast<std::size_t>(column - 1)] = screen.cell(row, column).code;
+    }
+    const TerminalCopy::Cell edge =
+        copy_.columns > TextScreen::width ? TerminalCopy::Cell{} : blank();
+    RowAlignment alignment(copy_.row(row), edge, wanted, alignmentCosts(row));
+    const std::vector<RowAlignment::Step> steps = alignment.cheapestSteps(first, limit);
+    if (steps.empty()) return false;
+    int done = first;
+    for (const RowAlignment::Step& step : steps) {
+        writer_.writeDifferences(screen, row, done, step.column - 1, out, limit);
+        if (out.size() > limit) return true;
+        takeStep(screen, row, step, out, limit);
+        done =
+            step.kind == RowAlignment::Kind::deleteCells ? step.column : step.column + step.count;
+    }
+    copy_.shiftedRow = row;
+    writer_.writeDifferences(screen, row, done, TextScreen::width, out, limit);
+    return true;
+}
+
+void RowShifter::takeStep(const TextScreen& screen, int row, const RowAlignment::Step& step,
+                          std::string& out, std::size_t limit) {
+    const int last = step.column + step.count - 1;
+    switch (step.kind) {
+        case RowAlignment::Kind::deleteCells: deleteCells(row, step.column, step.count, out); break;
+        case RowAlignment::Kind::insertBlanks:
+            insertBlanks(row, step.column, step.count, out);
+            writer_.writeDifferences(screen, row, step.column, last, out, limit);
+            break;
+        case RowAlignment::Kind::insertByWriting:
+            for (int column = step.column; column <= last; ++column) {
+                insertWritten(row, column, screen.cell(row, column).code, out);
+            }
+            break;
+    }
+}
+
+// The moves are weighed for the row at hand, from where the cursor is now;
+// the moves along a row are weighed again only for another row.
+const RowAlignment::Costs& RowShifter::alignmentCosts(int row) {
+    if (!fixedCostsWeighed_) weighFixedCosts();
+    RowAlignment::Costs& costs = alignmentCosts_;
+    costs.insertModeOn = copy_.insertMode;
+    costs.lastColumnWrittenInInsertMode = std::min(copy_.columns - 1, TextScreen::width);
+    costs.start = [this, row](int column) { return motion_.costOfMove(row, column); };
+    if (row == jumpsWeighedForRow_) return costs;
+    jumpsWeighedForRow_ = row;
+    for (int column = 1; column <= TextScreen::width; ++column) {
+        std::size_t jump = motion_.wireCost(sequences_.cursorAddress(row, column));
+        const std::string& columnAddress = sequences_.columnAddress(column);
+        if (!columnAddress.empty()) jump = std::min(jump, columnAddress.size());
+        costs.jump[static_cast<std::size_t>(column)] = jump;
+    }
+    return costs;
+}
+
+void RowShifter::weighFixedCosts() {
+    RowAlignment::Costs& costs = alignmentCosts_;
+    for (int code = 0; code < 256; ++code) {
+        costs.glyph[static_cast<std::size_t>(code)] =
+            glyphs_.encode(static_cast<std::uint8_t>(code)).size();
+    }
+    const auto orUnavailable = [](const std::string& sequence) {
+        return sequence.empty() ? RowAlignment::unavailable : sequence.size();
+    };
+    costs.deletes[0] = costs.inserts[0] = RowAlignment::unavailable;
+    for (int count = 1; count <= RowAlignment::longestShift; ++count) {
+        costs.deletes[static_cast<std::size_t>(count)] =
+            orUnavailable(sequences_.deleteCharacters(count));
+        costs.inserts[static_cast<std::size_t>(count)] = orUnavailable(insertCharacters(count));
+    }
+    costs.enterInsertMode = abilities_.movesInInsertMode ? sequences_.enterInsertMode().size()
+                                                         : RowAlignment::unavailable;
+    costs.exitInsertMode = sequences_.exitInsertMode().size();
+    fixedCostsWeighed_ = true;
+}
+
+const std::string& RowShifter::insertCharacters(int count) {
+    std::string& inserts = insertCharacters_[static_cast<std::size_t>(count)];
+    if (!inserts.empty() || sequences_.insertCharacter().empty()) return inserts;
+    for (int i = 0; i < count; ++i) inserts += sequences_.insertCharacter();
+    if (count > 1 && caps_.insertCharacters != nullptr) {
+        std::string counted;
+        caps_.putWith(counted, caps_.insertCharacters, count);
+        if (counted.size() < inserts.size()) inserts = std::move(counted);
+    }
+    return inserts;
 }
 
 }  // namespace tmorph

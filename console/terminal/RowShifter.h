@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,8 @@
 #include "console/terminal/Cheapest.h"
 #include "console/terminal/CursorMotion.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/RowAlignment.h"
+#include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalCopy.h"
 
 namespace tmorph {
@@ -25,7 +28,12 @@ namespace tmorph {
 //   will carry them from, which saves a trip when the cursor is out there;
 // - shift only the changed span, with the opposite shift right of it before
 //   (and the cells in between written ahead) or after, so that what an
-//   earlier, longer iteration left there stays in place.
+//   earlier, longer iteration left there stays in place;
+// - the cheapest alignment of the row's old text against the new
+//   (RowAlignment): deletes and inserts of several cells, at as many places
+//   as pay, where the text slid by more than a column or by different
+//   amounts in different parts, as when pictures come less often than the
+//   sweep's iterations.
 // In insert mode the span may also be written over while staying in it.
 class RowShifter {
 public:
@@ -53,9 +61,11 @@ public:
         bool blanksInOurColours = false;
     };
 
-    RowShifter(const CapabilityCache& sequences, const GlyphEncoder& glyphs, Abilities abilities,
-               TerminalCopy& copy, CursorMotion& motion, CellWriter& writer)
-        : sequences_(sequences),
+    RowShifter(const TerminalCapabilities& caps, const CapabilityCache& sequences,
+               const GlyphEncoder& glyphs, Abilities abilities, TerminalCopy& copy,
+               CursorMotion& motion, CellWriter& writer)
+        : caps_(caps),
+          sequences_(sequences),
           glyphs_(glyphs),
           abilities_(abilities),
           copy_(copy),
@@ -121,19 +131,39 @@ private:
     // An insert brings in the given cell: written by the insert itself in
     // the terminal's insert mode, else a blank to be written over.
     void shiftRow(int row, int column, Shift shift, std::uint8_t inserted, std::string& out);
+    void insertWritten(int row, int column, std::uint8_t inserted, std::string& out);
+    void insertBlanks(int row, int column, int count, std::string& out);
     void deleteCells(int row, int column, int count, std::string& out);
+    bool canAlign() const;
+    bool writeAligned(const TextScreen& screen, int row, int first, std::string& out,
+                      std::size_t limit);
+    void takeStep(const TextScreen& screen, int row, const RowAlignment::Step& step,
+                  std::string& out, std::size_t limit);
+    const RowAlignment::Costs& alignmentCosts(int row);
+    void weighFixedCosts();
+    // count (1 to RowAlignment::longestShift) blanks inserted at once: the
+    // counted form or the single one repeated, whichever is shorter; empty
+    // where the terminal has neither.
+    const std::string& insertCharacters(int count);
     void dropCells(int row, int column, int count);
     bool insertsByWriting(int column) const;
     TerminalCopy::Cell blank() const;
     RowSnapshot snapshot(int row) const;
     void restoreRow(int row, const RowSnapshot& snapshot);
 
+    const TerminalCapabilities& caps_;
     const CapabilityCache& sequences_;
     const GlyphEncoder& glyphs_;
     const Abilities abilities_;
     TerminalCopy& copy_;
     CursorMotion& motion_;
     CellWriter& writer_;
+    // What the alignment weighs, worked out when a row is first aligned:
+    // the parts that depend on no row once, the moves for each row.
+    RowAlignment::Costs alignmentCosts_;
+    bool fixedCostsWeighed_ = false;
+    int jumpsWeighedForRow_ = 0;
+    std::array<std::string, RowAlignment::longestShift + 1> insertCharacters_;
 };
 
 }  // namespace tmorph

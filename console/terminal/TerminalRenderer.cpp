@@ -19,8 +19,9 @@ TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const Glyph
       sequences_(caps),
       glyphs_(glyphs),
       motion_(sequences_, glyphs_, copy_),
-      shifter_(sequences_, glyphs_, RowShifter::Abilities{usesInsertMode(), erasedCellsLookDrawn()},
-               copy_, motion_, *this) {
+      shifter_(caps_, sequences_, glyphs_,
+               RowShifter::Abilities{usesInsertMode(), erasedCellsLookDrawn()}, copy_, motion_,
+               *this) {
     caps_.put(attributes_, caps_.exitAttributes);
     if (setsColours()) {
         caps_.putWith(attributes_, caps_.setForeground, lightGrey);
@@ -312,9 +313,12 @@ void TerminalRenderer::leaveInsertMode(std::string& out) {
     copy_.insertMode = false;
 }
 
+// A cursor the model hides stays where drawing left it, even where the
+// terminal cannot hide it: the model shows nothing of where it stands, and
+// moving it after every picture costs more bytes than the picture's moves.
 void TerminalRenderer::placeCursor(const TextScreen& screen, std::string& out) {
     const bool visible = screen.cursorVisible();
-    if (visible || !hidesCursor()) {
+    if (visible) {
         const int row = std::min(screen.cursorRow(), drawnRows());
         const int column = std::min(screen.cursorColumn(), TextScreen::width);
         motion_.moveTo(row, column, out);
