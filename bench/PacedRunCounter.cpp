@@ -1,8 +1,9 @@
 // A counter that tmorph-run-benchmark puts into the program with LD_PRELOAD;
 // never linked into the program itself. It counts the program's sleeps
-// (ppoll, clock_nanosleep, nanosleep) and its writes to standard output,
-// notes the monotonic time and size of each write, and when the program
-// exits writes it all to the file that TMORPH_BENCH_COUNTS names:
+// (ppoll, clock_nanosleep, nanosleep) and its writes to the terminal on
+// standard output, through whichever descriptor (the program writes through
+// one of its own, opened anew on the same terminal), notes the monotonic time and size of each
+// write, and when the program exits writes it all to the file that TMORPH_BENCH_COUNTS names:
 //
 //   sleeps <count>
 //   writes <count>
@@ -16,6 +17,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,11 +74,22 @@ __attribute__((destructor)) void report() {
     std::fclose(out);
 }
 
+// Whether fd is the terminal (or file) that standard output is.
+bool reachesStandardOutput(int fd) {
+    if (fd == STDOUT_FILENO) return true;
+    struct stat written {};
+    struct stat standard {};
+    if (fstat(fd, &written) != 0 || fstat(STDOUT_FILENO, &standard) != 0) return false;
+    if (S_ISCHR(written.st_mode))
+        return S_ISCHR(standard.st_mode) && written.st_rdev == standard.st_rdev;
+    return written.st_dev == standard.st_dev && written.st_ino == standard.st_ino;
+}
+
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t count) {
     const ssize_t written = realWrite(fd, data, count);
-    if (fd == STDOUT_FILENO && written > 0) {
+    if (written > 0 && reachesStandardOutput(fd)) {
         const long index = writes;
         if (index < static_cast<long>(notesKept)) notes[index] = {monotonicNanoseconds(), written};
         writes = index + 1;
