@@ -59,6 +59,21 @@ double cpuSeconds(const rusage& usage) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The program ends as it should after its terminal hung up, without
+// spinning, and reports the failed write only where it did not die of the
+// hang-up.
+void expectEndingAfterTheHangUp(PseudoTerminal& terminal, const ProgramLaunch& launch,
+                                WaitStatus ending, bool reportsTheFailure) {
+    EXPECT_EQ(terminal.waitForExit(endingLimit), ending);
+    EXPECT_LT(cpuSeconds(terminal.resourceUsage()), cpuSecondsAllowed);
+    const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
+    if (reportsTheFailure) {
+        EXPECT_TRUE(std::regex_match(errors, deviceIoErrorReport)) << "\"" << errors << "\"";
+    } else {
+        EXPECT_EQ(errors, "");
+    }
+}
+
 // Stepped: the terminal closes while the show stands at its fifth pause,
 // and then the show runs on unstepped. Otherwise the shipped program runs
 // at its own pace and the terminal closes once the drawing has begun.
@@ -85,14 +100,7 @@ TEST_P(HangUp, EndsTheProgramWithoutSpinning) {
 
     terminal.hangUp();
     terminal.stopStepping();
-    EXPECT_EQ(terminal.waitForExit(endingLimit), hangUp.ending);
-    EXPECT_LT(cpuSeconds(terminal.resourceUsage()), cpuSecondsAllowed);
-    const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
-    if (hangUp.reportsTheFailure) {
-        EXPECT_TRUE(std::regex_match(errors, deviceIoErrorReport)) << "\"" << errors << "\"";
-    } else {
-        EXPECT_EQ(errors, "");
-    }
+    expectEndingAfterTheHangUp(terminal, launch, hangUp.ending, hangUp.reportsTheFailure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,14 +188,7 @@ TEST_P(HangUpOfAnotherTerminal, EndsTheProgramAtItsNextWrite) {
 
     other.hangUp();
     terminal.stopStepping();
-    EXPECT_EQ(terminal.waitForExit(endingLimit), hangUp.ending);
-    EXPECT_LT(cpuSeconds(terminal.resourceUsage()), cpuSecondsAllowed);
-    const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
-    if (hangUp.reportsTheFailure) {
-        EXPECT_TRUE(std::regex_match(errors, deviceIoErrorReport)) << "\"" << errors << "\"";
-    } else {
-        EXPECT_EQ(errors, "");
-    }
+    expectEndingAfterTheHangUp(terminal, launch, hangUp.ending, hangUp.reportsTheFailure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dispositions, HangUpOfAnotherTerminal,

@@ -45,6 +45,18 @@ void awaitTheShellReadingItsLine(ShowSession& session) {
     session.refresh();
 }
 
+// The stepped show run by a job-control shell that follows the script.
+ProgramLaunch underTheShell(const char* shellScript) {
+    return ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram});
+}
+
+// After its stops the show goes on to its normal end, echo given back.
+void expectTheShowToEndAsItShould(ShowSession& session, const TerminalPeer& peer) {
+    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
+}
+
 struct StopCase {
     const char* name;
     const char* keys;  // typed; or, without keys, the signal sent
@@ -57,9 +69,7 @@ class Stops : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(Stops, GiveTheTerminalBackAndGoingOnRedrawsTheWholePicture) {
     const StopCase& stop = GetParam();
-    ShowSession session(
-        ProgramLaunch::of("/bin/bash", {"-c", jobControlShell, paths::steppedProgram}),
-        standardSize);
+    ShowSession session(underTheShell(jobControlShell), standardSize);
     stepToPause(session, pauseOfTheStop);
     const pid_t shell = session.terminal().pid();
     const TerminalPeer peer(shell);
@@ -112,8 +122,7 @@ TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
         "bg >/dev/null\n"
         "read -r line\n"
         "fg >/dev/null\n";
-    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram}),
-                        standardSize);
+    ShowSession session(underTheShell(shellScript), standardSize);
     stepToPause(session, pauseOfTheStop);
     const pid_t shell = session.terminal().pid();
     const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
@@ -142,9 +151,7 @@ TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
     session.resume();
     ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
     EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));
-    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
-    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
+    expectTheShowToEndAsItShould(session, peer);
 }
 
 // A second Ctrl-Z, after fg, gives the terminal back as the first did: the
@@ -157,8 +164,7 @@ TEST(Suspend, CtrlZAgainAfterFgGivesTheTerminalBackAgain) {
         "fg >/dev/null\n"
         "read -r line\n"
         "fg >/dev/null\n";
-    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram}),
-                        standardSize);
+    ShowSession session(underTheShell(shellScript), standardSize);
     stepToPause(session, pauseOfTheStop);
     const TerminalPeer peer(session.terminal().pid());
     for (int stop = 1; stop <= 2; ++stop) {
@@ -172,9 +178,7 @@ TEST(Suspend, CtrlZAgainAfterFgGivesTheTerminalBackAgain) {
         ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
         EXPECT_TRUE(showsPause(pauseOfTheStop + stop, session.screen().picture()));
     }
-    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
-    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
+    expectTheShowToEndAsItShould(session, peer);
 }
 
 // Ctrl-S stops the terminal's output and the show waits in the middle of a
@@ -189,8 +193,7 @@ TEST(Suspend, StopWhileTheOutputIsHeldGivesTheModesBackAtOnceAndStopsOnceTheOutp
         "read -r typed\n"
         "read -r line\n"
         "fg >/dev/null\n";
-    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram}),
-                        standardSize);
+    ShowSession session(underTheShell(shellScript), standardSize);
     stepToPause(session, pauseOfTheStop);
     const pid_t shell = session.terminal().pid();
     const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
@@ -220,9 +223,7 @@ TEST(Suspend, StopWhileTheOutputIsHeldGivesTheModesBackAtOnceAndStopsOnceTheOutp
     session.terminal().sendKeys(enter);
     ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
     EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));
-    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
-    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
+    expectTheShowToEndAsItShould(session, peer);
 }
 
 // The test kit's program leads its own session, so its process group is

@@ -190,10 +190,10 @@ int TerminalTakeover::handBack(int ending) {
 // An ending by a signal leaves the cursor in column 1 of a line below the
 // picture's text, where the shell's next words land.
 std::string TerminalTakeover::restoreBytes(bool onAFreshLine) {
-    useTheSizeNow();
+    const Size size = useTheSizeNow();
     std::string restore;
     renderer_.restore(screen_, restore);
-    if (onAFreshLine) moveToAFreshLine(sizeOf(output_.fd(), &caps_).rows, restore);
+    if (onAFreshLine) moveToAFreshLine(size.rows, restore);
     return restore;
 }
 
@@ -212,9 +212,10 @@ void TerminalTakeover::moveToAFreshLine(int rows, std::string& out) const {
 
 // The size may have changed with no word of it (SIGWINCH blocked, or not
 // yet acted on): every restore reads it afresh.
-void TerminalTakeover::useTheSizeNow() {
+TerminalTakeover::Size TerminalTakeover::useTheSizeNow() {
     const Size size = sizeOf(output_.fd(), &caps_);
     renderer_.setTerminalSize(size.rows, size.columns);
+    return size;
 }
 
 // Taking the terminal over again from the background raises SIGTTOU: that

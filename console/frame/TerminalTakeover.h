@@ -78,7 +78,7 @@ private:
     int handBack(int ending);
     std::string restoreBytes(bool onAFreshLine);
     void moveToAFreshLine(int rows, std::string& out) const;
-    void useTheSizeNow();
+    Size useTheSizeNow();
     void suspend(int signal);
     [[noreturn]] void dieOf(int signal);
     void resumed();
