@@ -1,8 +1,10 @@
 // The shipped program's command line: --help and --version answer on
-// standard output, anything else is refused with one line on standard error
-// and exit status 2, and neither touches the terminal the program runs on.
+// standard output, "--" ends the options, anything else is refused with one
+// line on standard error and exit status 2, and neither touches the
+// terminal the program runs on.
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -73,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer{"ShortVersion", {"-V"}, false},
                       Answer{"HelpBeforeVersion", {"--help", "--version"}, true},
                       Answer{"HelpAfterVersion", {"-V", "-h"}, true},
-                      Answer{"VersionTwice", {"-V", "--version"}, false}),
+                      Answer{"VersionTwice", {"-V", "--version"}, false},
+                      Answer{"HelpBeforeTheEndOfOptions", {"--help", "--"}, true},
+                      Answer{"VersionBeforeTheEndOfOptions", {"-V", "--"}, false}),
     testkit::CaseName());
 
 struct Refusal {
@@ -122,8 +126,47 @@ INSTANTIATE_TEST_SUITE_P(
                 "tmorph: unknown option '--bogus'; 'tmorph --help' lists the options\n"},
         Refusal{"FirstOfTwoUnknown",
                 {"-V", "one", "--two"},
-                "tmorph: unexpected argument 'one'; 'tmorph --help' lists the options\n"}),
+                "tmorph: unexpected argument 'one'; 'tmorph --help' lists the options\n"},
+        // After "--" nothing is an option: whatever follows is an argument,
+        // and the program takes none.
+        Refusal{"OperandAfterTheEndOfOptions",
+                {"--", "now"},
+                "tmorph: unexpected argument 'now'; 'tmorph --help' lists the options\n"},
+        Refusal{"HelpAfterTheEndOfOptions",
+                {"--", "--help"},
+                "tmorph: unexpected argument '--help'; 'tmorph --help' lists the options\n"},
+        Refusal{"ShortVersionAfterTheEndOfOptions",
+                {"-V", "--", "-V"},
+                "tmorph: unexpected argument '-V'; 'tmorph --help' lists the options\n"},
+        Refusal{"EndOfOptionsTwice",
+                {"--", "--"},
+                "tmorph: unexpected argument '--'; 'tmorph --help' lists the options\n"},
+        Refusal{"EndOfOptionsWithAValue",
+                {"--=now"},
+                "tmorph: unknown option '--=now'; 'tmorph --help' lists the options\n"},
+        Refusal{"ThreeDashes",
+                {"---"},
+                "tmorph: unknown option '---'; 'tmorph --help' lists the options\n"}),
     testkit::CaseName());
+
+// "--" alone asks for nothing but the show: the banner comes, and the
+// program ends as a running show does when it is told to (a refusal would
+// have ended it with status 2 before drawing anything).
+TEST(CommandLine, EndOfOptionsAloneRunsTheShow) {
+    TemporaryDirectory scratch;
+    ProgramLaunch launch = shipped({"--"});
+    launch.standardErrorFile = scratch.file("errors").string();
+    PseudoTerminal terminal(launch, {25, 80});
+    std::string written;
+    while (written.find("ZARQUE MECHANICALS") == std::string::npos) {
+        ASSERT_TRUE(terminal.readOutput(PseudoTerminal::pauseTimeout))
+            << "no banner; the program wrote \"" << written << "\"";
+        written += terminal.takeOutput();
+    }
+    terminal.sendSignal(SIGTERM);
+    EXPECT_EQ(terminal.waitForExit(), WaitStatus::killedBy(SIGTERM));
+    EXPECT_EQ(TemporaryDirectory::read(scratch.file("errors")), "");
+}
 
 // An answer that cannot be written is an error, not a silent success.
 TEST(CommandLine, AnswerThatCannotBeWrittenEndsWithStatusOne) {

@@ -14,6 +14,7 @@ namespace tmorph {
 namespace {
 
 constexpr std::string_view programName = "tmorph";
+constexpr std::string_view endOfOptions = "--";
 
 constexpr std::string_view usageText =
     "Usage: tmorph [OPTION]\n"
@@ -34,16 +35,27 @@ constexpr std::string_view usageText =
 
 CommandLine CommandLine::of(std::span<const char* const> arguments) {
     Request request = Request::runShow;
+    bool optionsEnded = false;
     for (const char* argument : arguments) {
-        if (isOneOf(argument, "-h", "--help")) {
+        if (optionsEnded) return {Request::refuse, Refused::argument, argument};
+        if (argument == endOfOptions) {
+            optionsEnded = true;
+        } else if (isOneOf(argument, "-h", "--help")) {
             request = Request::printUsage;
         } else if (isOneOf(argument, "-V", "--version")) {
             if (request != Request::printUsage) request = Request::printVersion;
         } else {
-            return {Request::refuse, argument};
+            return {Request::refuse, refusedAsBeforeTheEnd(argument), argument};
         }
     }
-    return {request, ""};
+    return {request, Refused::none, ""};
+}
+
+// Before "--", an argument that looks like an option is named as one; a
+// lone "-" is an operand, as it is everywhere.
+CommandLine::Refused CommandLine::refusedAsBeforeTheEnd(std::string_view argument) {
+    const bool looksLikeOption = argument.size() > 1 && argument.front() == '-';
+    return looksLikeOption ? Refused::option : Refused::argument;
 }
 
 bool CommandLine::isOneOf(std::string_view argument, std::string_view shortForm,
@@ -58,11 +70,8 @@ std::string CommandLine::version() {
 }
 
 std::string CommandLine::refusal() const {
-    // An argument that looks like an option is named as one; anything else
-    // is an argument the program takes none of.
-    const bool looksLikeOption = refused_.size() > 1 && refused_.front() == '-';
     std::string line(programName);
-    line += looksLikeOption ? ": unknown option '" : ": unexpected argument '";
+    line += refusedAs_ == Refused::option ? ": unknown option '" : ": unexpected argument '";
     line += refused_;
     line += "'; 'tmorph --help' lists the options\n";
     return line;
