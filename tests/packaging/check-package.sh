@@ -14,7 +14,8 @@ fail() {
     exit 1
 }
 
-command -v lintian >/dev/null 2>&1 || fail "lintian is not installed"
+# Without lintian the package cannot be judged: the test is skipped (77).
+command -v lintian >/dev/null 2>&1 || { echo "lintian is not installed" >&2; exit 77; }
 # tools/package runs lintian, which fails it on any error, warning or
 # information tag; only the overridden tag, which lintian leaves out, may be.
 CMAKE_BUILD_PARALLEL_LEVEL=2 "$source/tools/package" "$work/build" > "$work/output" 2>&1 ||
@@ -76,3 +77,10 @@ cmake -S "$source" -B "$work/build" -DTMORPH_PACKAGE_MAINTAINER="A Packager <pac
 (cd "$work/build" && cpack -G DEB >/dev/null)
 test "$(field Maintainer)" = "A Packager <packager@example.org>" ||
     fail "the maintainer set is not the package's: $(field Maintainer)"
+# The changelog's entries signed with the placeholder are signed by them too.
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/tmorph/changelog.gz | gzip -dc > "$work/changelog"
+grep -q '^ -- A Packager <packager@example.org>  ' "$work/changelog" ||
+    fail "the changelog is not signed by the maintainer set: $(grep '^ -- ' "$work/changelog")"
+if grep -q '^ -- tmorph developers ' "$work/changelog"; then
+    fail "the changelog still names the placeholder maintainer"
+fi
