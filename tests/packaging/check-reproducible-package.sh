@@ -16,13 +16,22 @@ fail() {
 }
 unset SOURCE_DATE_EPOCH
 
-build() { # umask build-dir
-    (umask "$1" && CMAKE_BUILD_PARALLEL_LEVEL=2 "$source/tools/package" "$2" > "$work/output" 2>&1) ||
-        { cat "$work/output" >&2; fail "tools/package under umask $1 failed"; }
-    ls "$2"/tmorph_*.deb
+build() { # umask directory tools/package-argument...
+    mask=$1
+    mkdir -p "$2"
+    cd "$2"
+    shift 2
+    (umask "$mask" && CMAKE_BUILD_PARALLEL_LEVEL=2 "$source/tools/package" "$@" > "$work/output" 2>&1) ||
+        { cat "$work/output" >&2; fail "tools/package under umask $mask failed"; }
 }
-first=$(build 077 "$work/one")
-second=$(build 002 "$work/a/longer/path/to/the/second/build")
+build 077 "$work" one
+first=$(ls "$work"/one/tmorph_*.deb)
+# A cmake option first, with no build directory before it: the default one,
+# build-package, below the current directory. The option names the default
+# maintainer, so that the package is the same.
+build 002 "$work/a/longer/path/to/the/second" \
+    -DTMORPH_PACKAGE_MAINTAINER="tmorph developers <tmorph@example.org>"
+second=$(ls "$work"/a/longer/path/to/the/second/build-package/tmorph_*.deb)
 cmp "$first" "$second" || fail "two builds of the package differ"
 
 # The package's own members, as dpkg-deb makes them: 0644, owned by root.
