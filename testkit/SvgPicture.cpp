@@ -17,7 +17,18 @@ bool drawable(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void checkColours(const ScreenPicture& picture) {
+std::string rowElement(const ScreenPicture& picture, int row) {
+    std::string out =
+        "<text xml:space=\"preserve\" " + SvgPicture::cellPlaces(row, 1, picture.columns()) + ">";
+    for (int column = 1; column <= picture.columns(); ++column) {
+        out += SvgPicture::escaped(picture.character(row, column));
+    }
+    return out + "</text>\n";
+}
+
+}  // namespace
+
+void SvgPicture::checkColours(const ScreenPicture& picture) {
     const ScreenPicture::Colour grey = ScreenPicture::Colour::palette(7);
     const ScreenPicture::Colour black = ScreenPicture::Colour::palette(0);
     for (int row = 1; row <= picture.rows(); ++row) {
@@ -36,38 +47,14 @@ void checkColours(const ScreenPicture& picture) {
     }
 }
 
-std::string columnPositions(int columns) {
-    std::string positions;
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0) positions += ' ';
-        positions += std::to_string(column * SvgPicture::cellWidth);
+std::string SvgPicture::cellPlaces(int row, int firstColumn, int lastColumn) {
+    std::string places = "x=\"";
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        if (column > firstColumn) places += ' ';
+        places += std::to_string((column - 1) * cellWidth);
     }
-    return positions;
+    return places + "\" y=\"" + std::to_string((row - 1) * cellHeight + baselineOffset) + "\"";
 }
-
-// UTF-8 text with the five characters that XML reserves as entities.
-std::string escapedText(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x80) {
-            out += SvgPicture::escaped(static_cast<char32_t>(c));
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string rowElement(const ScreenPicture& picture, int row, const std::string& positions) {
-    std::string out = "<text xml:space=\"preserve\" x=\"" + positions + "\" y=\"" +
-                      std::to_string((row - 1) * SvgPicture::cellHeight + baselineOffset) + "\">";
-    for (int column = 1; column <= picture.columns(); ++column) {
-        out += SvgPicture::escaped(picture.character(row, column));
-    }
-    return out + "</text>\n";
-}
-
-}  // namespace
 
 std::string SvgPicture::escaped(char32_t character) {
     switch (character) {
@@ -80,20 +67,37 @@ std::string SvgPicture::escaped(char32_t character) {
     }
 }
 
-std::string SvgPicture::of(const ScreenPicture& picture, std::string_view title) {
-    checkColours(picture);
-    const std::string width = std::to_string(picture.columns() * cellWidth);
-    const std::string height = std::to_string(picture.rows() * cellHeight);
+// UTF-8 text with the five characters that XML reserves as entities.
+std::string SvgPicture::escaped(std::string_view utf8Text) {
+    std::string out;
+    for (char c : utf8Text) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += escaped(static_cast<char32_t>(c));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string SvgPicture::opening(int rows, int columns, std::string_view title) {
+    const std::string width = std::to_string(columns * cellWidth);
+    const std::string height = std::to_string(rows * cellHeight);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
            "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
-    out += "<title>" + escapedText(title) + "</title>\n";
+    out += "<title>" + escaped(title) + "</title>\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"" + std::string(background) + "\"/>\n";
-    out += "<g font-family=\"" + escapedText(fontFamily) + "\" font-size=\"" +
+    out += "<g font-family=\"" + escaped(fontFamily) + "\" font-size=\"" +
            std::to_string(fontSize) + "px\" fill=\"" + std::string(foreground) + "\">\n";
-    const std::string positions = columnPositions(picture.columns());
-    for (int row = 1; row <= picture.rows(); ++row) out += rowElement(picture, row, positions);
-    out += "</g>\n</svg>\n";
+    return out;
+}
+
+std::string SvgPicture::of(const ScreenPicture& picture, std::string_view title) {
+    checkColours(picture);
+    std::string out = opening(picture.rows(), picture.columns(), title);
+    for (int row = 1; row <= picture.rows(); ++row) out += rowElement(picture, row);
+    out += closing;
     return out;
 }
 

@@ -12,7 +12,8 @@ namespace tmorph::testkit {
 // that a glyph from a fallback font cannot push the rest of the row aside.
 // The show draws light grey on black only (blanks in the terminal's own
 // colours stand for black ones); a picture in other colours is refused
-// rather than drawn wrongly.
+// rather than drawn wrongly. The parts of the document are there for other
+// images of the show drawn the same way.
 class SvgPicture {
 public:
     static constexpr int cellWidth = 9;
@@ -27,10 +28,22 @@ public:
     // a blank in the terminal's default colours.
     static std::string of(const ScreenPicture& picture, std::string_view title);
 
+    // The document up to and with the opening of the group that draws the
+    // text (in light grey, in the font), for a grid of rows by columns; and
+    // the end that closes both.
+    static std::string opening(int rows, int columns, std::string_view title);
+    static constexpr std::string_view closing = "</g>\n</svg>\n";
+    // The attributes that place the characters of a row from firstColumn to
+    // lastColumn each at its own cell.
+    static std::string cellPlaces(int row, int firstColumn, int lastColumn);
+    // Throws std::invalid_argument as of() does.
+    static void checkColours(const ScreenPicture& picture);
+
     // The character as XML character data or attribute text: the five
     // characters that XML reserves as entities, characters XML cannot hold
     // as U+FFFD, everything else as UTF-8.
     static std::string escaped(char32_t character);
+    static std::string escaped(std::string_view utf8Text);
 };
 
 }  // namespace tmorph::testkit
