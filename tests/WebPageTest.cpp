@@ -2,6 +2,8 @@
 // headless Chromium. A node script (web/test/read-page.mjs) drives the page
 // to moments of the show and reads the terminal's cells, colours and cursor
 // back out of it; what it read must be the model's picture cell for cell.
+// A screen reader finds the picture by its name (Chromium's accessibility
+// tree), and a web server is asked for nothing it lacks.
 // On a clock of the script's own, the page's whole timeline is read without
 // waiting: every event of the committed recording must be written at its
 // time, on the first play and on a replay. The keyboard reaches every
@@ -395,6 +397,94 @@ TEST_F(WebPage, TerminalNeverKeepsTheFocus) {
     EXPECT_EQ(report()["keyboardAtTheStart"]["atTheStart"].string(), "body");
     EXPECT_EQ(report()["keyboardAtTheStart"]["afterClickOnTerminal"].string(), "body");
     EXPECT_EQ(report()["keyboardAtTheEnd"]["afterClickOnTerminal"].string(), "body");
+}
+
+// The first node of Chromium's accessibility tree, depth first, with the
+// role, or nothing.
+const JsonValue* nodeWithRole(const JsonValue& node, const std::string& role) {
+    if (node["role"].string() == role) return &node;
+    if (!node.has("children")) return nullptr;
+    for (const JsonValue& child : node["children"].items()) {
+        if (const JsonValue* found = nodeWithRole(child, role)) return found;
+    }
+    return nullptr;
+}
+
+// The names of a node's children, each after its role.
+std::vector<std::string> childrenOf(const JsonValue& node) {
+    std::vector<std::string> children;
+    if (!node.has("children")) return children;
+    for (const JsonValue& child : node["children"].items()) {
+        children.push_back(child["role"].string() + " " + child["name"].string());
+    }
+    return children;
+}
+
+// What a screen reader must be told the picture is: what the show does.
+void expectThePicturesName(const std::string& name) {
+    for (const char* words : {"80 by 25 text screen", "strange characters", "486-66"}) {
+        EXPECT_NE(name.find(words), std::string::npos) << name;
+    }
+}
+
+// The page's main region holds the show, to a screen reader an image named
+// by what it shows: not an empty region, nor the terminal's rows of
+// characters flickering by.
+TEST_F(WebPage, ScreenReaderFindsThePictureInTheMainRegionByItsName) {
+    const JsonValue* main = nodeWithRole(report()["accessibility"], "main");
+    ASSERT_NE(main, nullptr) << "no main region";
+    ASSERT_TRUE(main->has("children")) << "the main region is empty to a screen reader";
+    ASSERT_EQ((*main)["children"].items().size(), 1u) << testing::PrintToString(childrenOf(*main));
+    const JsonValue& picture = (*main)["children"][0];
+    EXPECT_EQ(picture["role"].string(), "image");
+    expectThePicturesName(picture["name"].string());
+    EXPECT_FALSE(picture.has("children")) << "the terminal's cells reach the screen reader";
+}
+
+TEST_F(WebPage, ScreenReaderFindsTheControlsByTheirNames) {
+    const JsonValue* controls = nodeWithRole(report()["accessibility"], "navigation");
+    ASSERT_NE(controls, nullptr) << "no region of controls";
+    EXPECT_EQ((*controls)["name"].string(), "Show controls");
+    // While the show plays, "Play again" is hidden from everyone.
+    EXPECT_EQ(childrenOf(*controls),
+              (std::vector<std::string>{"button Full screen", "link The recording (asciicast)"}));
+}
+
+// "Play again" goes as the show starts over: Enter or Space on it hands the
+// focus to the picture, which a screen reader names, rather than dropping it
+// to the page's body; Tab goes on from there to the controls.
+TEST_F(WebPage, PlayAgainHandsTheFocusToThePicture) {
+    for (const char* key : {"focusAfterEnter", "focusAfterSpace"}) {
+        SCOPED_TRACE(key);
+        const JsonValue& focus = report()["timeline"][key];
+        EXPECT_EQ(focus["control"].string(), "screen");
+        ASSERT_EQ(focus["node"].kind(), JsonValue::Kind::object) << "nothing has the focus";
+        EXPECT_EQ(focus["node"]["role"].string(), "image");
+        expectThePicturesName(focus["node"]["name"].string());
+    }
+    EXPECT_EQ(report()["timeline"]["focusAfterEnter"]["afterTab"].string(), "full");
+}
+
+// From a web server that serves the page's folder as it is, the page asks
+// for nothing that is not there (its icon is part of the page, so no
+// /favicon.ico) and for nothing from elsewhere.
+TEST_F(WebPage, FromAWebServerAsksOnlyForWhatItsFolderHolds) {
+    const JsonValue& served = report()["served"];
+    const std::string origin = served["origin"].string() + "/";
+    for (const JsonValue& failure : served["failures"].items()) {
+        ADD_FAILURE() << "failed: " << failure.string();
+    }
+    for (const JsonValue& response : served["responses"].items()) {
+        const std::string& url = response["url"].string();
+        if (url.starts_with("data:")) continue;
+        EXPECT_TRUE(url.starts_with(origin)) << "asked elsewhere: " << url;
+        EXPECT_EQ(response["status"].number(), 200) << url;
+    }
+    ASSERT_EQ(served["icon"].kind(), JsonValue::Kind::object)
+        << "no icon: the browser asks the server for /favicon.ico";
+    EXPECT_TRUE(served["icon"]["href"].string().starts_with("data:image/"))
+        << served["icon"]["href"].string();
+    EXPECT_TRUE(served["icon"]["decodes"].boolean()) << "the icon is no image";
 }
 
 std::vector<std::string> focusPathOf(const JsonValue& path) {

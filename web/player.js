@@ -6,7 +6,9 @@
 // From the keyboard: F switches full screen on and off wherever the focus
 // is; Tab and Shift-Tab go through "Play again" (at the end), "Full screen"
 // and the recording's link, and Enter or Space acts on each. The terminal
-// takes no input and never keeps the focus.
+// takes no input and never keeps the focus. To a screen reader the picture
+// is an image named by what the show does; "Play again", which goes as the
+// show starts over, hands the focus to it.
 'use strict';
 
 (function () {
@@ -225,6 +227,15 @@
     input.addEventListener('focus', () => input.blur());
   }
 
+  // The picture takes the focus only from "Play again", which hides as the
+  // show starts over, so that the focus does not fall back to the page's
+  // body; once it leaves, a click on the picture again leaves it alone.
+  function focusPicture() {
+    screen.tabIndex = -1;
+    screen.addEventListener('blur', () => screen.removeAttribute('tabindex'), {once: true});
+    screen.focus();
+  }
+
   function handleKeys(link) {
     // Seen before anything on the page can take the key away.
     window.addEventListener('keydown', (event) => {
@@ -284,7 +295,10 @@
     } else {
       full.hidden = true;
     }
-    again.addEventListener('click', () => player.play());
+    again.addEventListener('click', () => {
+      player.play();
+      focusPicture();
+    });
     handleKeys(document.getElementById('download'));
 
     // For tests: the terminal, the recording's

@@ -3,7 +3,9 @@
 // the first picture took, the terminal's cells, colours, cursor and pixels
 // at each of the given times of the show, how the 80 by 25 cells fill the
 // window and a phone's screen, what "full screen" and "play again" do, where
-// the keyboard goes, and when the page writes each part of the recording.
+// the keyboard goes, what a screen reader finds (Chromium's accessibility
+// tree), when the page writes each part of the recording, and what it asks
+// of a web server that serves its folder.
 //
 // The page first plays on the browser's own clock; then it is opened again
 // with a clock of the reader's (window.tmorphClock), which moves the time on
@@ -16,8 +18,10 @@
 // PATH.
 
 import {accessSync, constants, mkdtempSync, rmSync} from 'node:fs';
+import {readFile} from 'node:fs/promises';
+import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
-import {delimiter, join, resolve} from 'node:path';
+import {delimiter, dirname, join, normalize, resolve, sep} from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 import puppeteer from 'puppeteer-core';
@@ -254,12 +258,27 @@ async function readOpening(page, url, report) {
   }
 }
 
-// In the page: what has the focus, by the control's id.
+// In the page: what has the focus, by the control's id; the terminal's own
+// elements inside the picture are "terminal".
 function focused() {
   const active = document.activeElement;
   if (active === null || active === document.body) return 'body';
-  if (active.closest('#screen')) return 'terminal';
+  if (active.id !== 'screen' && active.closest('#screen')) return 'terminal';
   return active.id || active.tagName.toLowerCase();
+}
+
+// The node of Chromium's accessibility tree that has the focus, as a screen
+// reader meets it: its role and name.
+async function focusedNode(page) {
+  const find = (node) => {
+    if (node.focused) return {role: node.role, name: node.name};
+    for (const child of node.children ?? []) {
+      const found = find(child);
+      if (found) return found;
+    }
+    return null;
+  };
+  return find(await page.accessibility.snapshot());
 }
 
 async function press(page, key, shift = false) {
@@ -334,8 +353,9 @@ async function keyboardWhilePlaying(page) {
 }
 
 // At the end ("Play again" shown): Tab and Shift-Tab on from a click on
-// the picture.
+// the picture, once the focus that "Play again" gave it has gone.
 async function keyboardAtTheEnd(page) {
+  await page.evaluate(() => document.activeElement?.blur());
   await page.click('#screen');
   return {
     afterClickOnTerminal: await page.evaluate(focused),
@@ -358,12 +378,24 @@ async function readTimeline(page) {
     await page.focus('#again');
     await press(page, key);
   };
+  // Where the focus goes as "Play again" goes, and where Tab takes it from
+  // there.
+  const focusAfterPlayAgain = async (tab) => {
+    const focus = {control: await page.evaluate(focused), node: await focusedNode(page)};
+    if (tab) {
+      await press(page, 'Tab');
+      focus.afterTab = await page.evaluate(focused);
+    }
+    return focus;
+  };
   const timeline = {first: await run(openedAt)};
   const replayStart = 600_000;
   await replayAt(replayStart, 'Enter');
+  timeline.focusAfterEnter = await focusAfterPlayAgain(true);
   timeline.replay = await run(replayStart);
   const thirdStart = 1_200_000;
   await replayAt(thirdStart, ' ');
+  timeline.focusAfterSpace = await focusAfterPlayAgain(false);
   timeline.afterSpace = await page.evaluate((start) => ({
     firstWrite: window.tmorphReader.writes.map((w) => ({at: w.at - start, data: w.data}))[0] ?? null,
     playAgainShown: !document.getElementById('again').hidden,
@@ -464,6 +496,54 @@ async function readPhone(page) {
   return readings;
 }
 
+// The page's folder served on the loopback interface, as any web server
+// would serve it: every request answered from the folder, or 404.
+async function servePage(folder) {
+  const root = resolve(folder) + sep;
+  const server = createServer(async (request, response) => {
+    const path = normalize(join(root, decodeURIComponent(new URL(request.url, 'http://host').pathname)));
+    try {
+      if (!path.startsWith(root)) throw new Error('outside the folder');
+      const body = await readFile(path);
+      response.writeHead(200);
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end('not found');
+    }
+  });
+  await new Promise((listening) => server.listen(0, '127.0.0.1', listening));
+  return server;
+}
+
+// The page from a web server, from its opening to its first picture: every
+// response and failed request, and the icon it declares, with whether that
+// decodes as an image.
+async function readServed(browser, file) {
+  const server = await servePage(dirname(resolve(file)));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const page = await browser.newPage();
+  const served = {origin, responses: [], failures: []};
+  page.on('response', (response) => served.responses.push({url: response.url(), status: response.status()}));
+  page.on('requestfailed', (request) => served.failures.push(request.url()));
+  try {
+    await page.goto(`${origin}/index.html`, {waitUntil: 'load'});
+    await page.waitForFunction(settled, {timeout: limit, polling: 'raf'});
+    served.icon = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel~="icon"]');
+      if (link === null) return null;
+      const image = new Image();
+      image.src = link.href;
+      const decodes = await image.decode().then(() => true, () => false);
+      return {href: link.href, decodes};
+    });
+  } finally {
+    await page.close();
+    server.close();
+  }
+  return served;
+}
+
 async function readPage(page, times) {
   const report = {message: null, firstPictureMilliseconds: null, pictures: [], placements: []};
   const url = pathToFileURL(resolve(process.argv[2])).href;
@@ -475,6 +555,7 @@ async function readPage(page, times) {
   // On the reader's clock, nothing need be drawn yet: the page has started
   // once it has handed its terminal over.
   await page.waitForFunction(() => window.tmorphShow !== undefined, {timeout: limit});
+  report.accessibility = await page.accessibility.snapshot();
   report.keyboardAtTheStart = await keyboardWhilePlaying(page);
   report.timeline = await readTimeline(page);
 
@@ -531,6 +612,7 @@ async function main() {
     page.on('pageerror', (error) => errors.push(String(error)));
     const report = await readPage(page, times);
     report.scriptErrors = errors;
+    if (report.message === null) report.served = await readServed(browser, process.argv[2]);
     process.stdout.write(JSON.stringify(report) + '\n');
   } finally {
     await browser.close();
