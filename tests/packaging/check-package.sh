@@ -7,15 +7,10 @@
 #   check-package.sh <source-dir>
 set -eu
 source=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "$*" >&2
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 # Without lintian the package cannot be judged: the test is skipped (77).
-command -v lintian >/dev/null 2>&1 || { echo "lintian is not installed" >&2; exit 77; }
+command -v lintian >/dev/null 2>&1 || skip "lintian is not installed"
 # tools/package runs lintian, which fails it on any error, warning or
 # information tag; only the overridden tag, which lintian leaves out, may be.
 CMAKE_BUILD_PARALLEL_LEVEL=2 "$source/tools/package" "$work/build" > "$work/output" 2>&1 ||
@@ -23,24 +18,7 @@ CMAKE_BUILD_PARALLEL_LEVEL=2 "$source/tools/package" "$work/build" > "$work/outp
 if grep -q '^[EWI]:' "$work/output"; then cat "$work/output" >&2; fail "lintian has findings"; fi
 deb=$(ls "$work"/build/tmorph_*.deb)
 
-dpkg-deb -c "$deb" | awk '{ print $6 }' | sort > "$work/found"
-cat > "$work/expected" <<'LIST'
-./usr/
-./usr/games/
-./usr/games/tmorph
-./usr/share/
-./usr/share/doc/
-./usr/share/doc/tmorph/
-./usr/share/doc/tmorph/changelog.gz
-./usr/share/doc/tmorph/copyright
-./usr/share/lintian/
-./usr/share/lintian/overrides/
-./usr/share/lintian/overrides/tmorph
-./usr/share/man/
-./usr/share/man/man6/
-./usr/share/man/man6/tmorph.6.gz
-LIST
-diff -u "$work/expected" "$work/found"
+expect_package_files "$deb"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 test "$(field Package)" = tmorph || fail "package named $(field Package)"

@@ -9,17 +9,11 @@
 #   check-release.sh <source-dir>
 set -eu
 source=$1
-command -v git >/dev/null 2>&1 || { echo "git is not installed" >&2; exit 77; }
-git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
-    { echo "$source is no git work tree" >&2; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "$*" >&2
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
+command -v git >/dev/null 2>&1 || skip "git is not installed"
+git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 || skip "$source is no git work tree"
 unset SOURCE_DATE_EPOCH
-version=$(sed -n 's/^project(tmorph VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+version=$(tree_version "$source")
 name=tmorph-$version
 
 first=$(umask 077 && "$source/tools/release" "$work/one")

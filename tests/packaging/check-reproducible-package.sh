@@ -8,12 +8,7 @@
 #   check-reproducible-package.sh <source-dir>
 set -eu
 source=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "$*" >&2
-    exit 1
-}
+. "$(dirname "$0")/common.sh"
 unset SOURCE_DATE_EPOCH
 
 build() { # umask directory tools/package-argument...

@@ -9,19 +9,14 @@
 #   check-source-package.sh <source-dir>
 set -eu
 source=$1
+. "$(dirname "$0")/common.sh"
 for tool in git dpkg-buildpackage dh lintian; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 77; }
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
-    { echo "$source is no git work tree: no tarball can be made" >&2; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "$*" >&2
-    exit 1
-}
+    skip "$source is no git work tree: no tarball can be made"
 unset SOURCE_DATE_EPOCH
-version=$(sed -n 's/^project(tmorph VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+version=$(tree_version "$source")
 debian_version=$(dpkg-parsechangelog -l "$source/packaging/debian/changelog" -SVersion)
 architecture=$(dpkg --print-architecture)
 
@@ -42,26 +37,8 @@ lintian --pedantic --display-info --display-experimental "$changes" > "$work/lin
 grep -v -e '^W: tmorph: initial-upload-closes-no-bugs ' -e '^running with root privileges' \
     "$work/lintian" >&2 && fail "lintian has findings on the upload"
 
-dpkg-deb -c "$deb" | awk '{ print $6 }' | sort > "$work/found"
-cat > "$work/expected" <<'LIST'
-./
-./usr/
-./usr/games/
-./usr/games/tmorph
-./usr/share/
-./usr/share/doc/
-./usr/share/doc/tmorph/
-./usr/share/doc/tmorph/changelog.Debian.gz
-./usr/share/doc/tmorph/changelog.gz
-./usr/share/doc/tmorph/copyright
-./usr/share/lintian/
-./usr/share/lintian/overrides/
-./usr/share/lintian/overrides/tmorph
-./usr/share/man/
-./usr/share/man/man6/
-./usr/share/man/man6/tmorph.6.gz
-LIST
-diff -u "$work/expected" "$work/found" || fail "the binary package holds other files"
+# dh names the top directory and adds the Debian changelog.
+expect_package_files "$deb" ./ ./usr/share/doc/tmorph/changelog.Debian.gz
 test "$(dpkg-deb -f "$deb" Section)" = games || fail "section $(dpkg-deb -f "$deb" Section)"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
