@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -328,78 +328,92 @@ std::string differences(const ScreenPicture& expected, const ShownPicture& shown
 
 std::string seconds(microseconds time) { return SvgAnimation::seconds(time) + " s"; }
 
-// The image as the tool makes it from the committed recording, and the
-// committed image read back.
-class ShowAnimation : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        directory_ = std::make_unique<TemporaryDirectory>();
-        std::filesystem::copy_file(std::filesystem::path(docsDirectory) / "tmorph.cast",
-                                   directory_->file("tmorph.cast"));
-        run_ = RedirectedRun::of(ProgramLaunch::of(animatorTool, {directory_->path().string()}));
-        made_ = TemporaryDirectory::read(directory_->file("tmorph.svg"));
-        committed_ = TemporaryDirectory::read(std::filesystem::path(docsDirectory) / "tmorph.svg");
-        moments_ = replayed(AsciicastFile::parse(
-            TemporaryDirectory::read(std::filesystem::path(docsDirectory) / "tmorph.cast")));
+std::filesystem::path docsFile(const char* name) {
+    return std::filesystem::path(docsDirectory) / name;
+}
+
+// The image as the tool makes it from a copy of the committed recording in
+// a directory of its own, and the committed image read back, with the
+// recording's moments; made once, for all the tests.
+class Animation {
+public:
+    Animation()
+        : run(makeIn(directory)),
+          made(TemporaryDirectory::read(directory.file("tmorph.svg"))),
+          committed(TemporaryDirectory::read(docsFile("tmorph.svg"))),
+          moments(
+              replayed(AsciicastFile::parse(TemporaryDirectory::read(docsFile("tmorph.cast"))))) {
         try {
-            reading_ = AnimationReading::of(committed_);
+            reading = AnimationReading::of(committed);
         } catch (const std::runtime_error& error) {
-            fault_ = error.what();
+            fault = error.what();
         }
     }
-    static void TearDownTestSuite() {
-        run_.reset();
-        reading_.reset();
-        directory_.reset();
-    }
 
+    TemporaryDirectory directory;
+    RedirectedRun run;
+    std::string made;
+    std::string committed;
+    std::vector<Moment> moments;
+    std::optional<AnimationReading> reading;
+    std::string fault;
+
+private:
+    static RedirectedRun makeIn(const TemporaryDirectory& directory) {
+        std::filesystem::copy_file(docsFile("tmorph.cast"), directory.file("tmorph.cast"));
+        return RedirectedRun::of(ProgramLaunch::of(animatorTool, {directory.path().string()}));
+    }
+};
+
+const Animation& animation() {
+    static const Animation made;
+    return made;
+}
+
+class ShowAnimation : public ::testing::Test {
+protected:
     void SetUp() override {
-        ASSERT_TRUE(reading_.has_value()) << "docs/tmorph.svg does not read back: " << fault_;
-        ASSERT_FALSE(moments_.empty());
+        ASSERT_TRUE(animation().reading.has_value())
+            << "docs/tmorph.svg does not read back: " << animation().fault;
+        ASSERT_FALSE(animation().moments.empty());
     }
 
-    static const AnimationReading& reading() { return *reading_; }
-
-    static inline std::unique_ptr<TemporaryDirectory> directory_;
-    static inline std::optional<RedirectedRun> run_;
-    static inline std::string made_;
-    static inline std::string committed_;
-    static inline std::vector<Moment> moments_;
-    static inline std::optional<AnimationReading> reading_;
-    static inline std::string fault_;
+    static const AnimationReading& reading() { return *animation().reading; }
+    static const std::vector<Moment>& moments() { return animation().moments; }
 };
 
 TEST_F(ShowAnimation, ToolEndsWellAndNamesTheFile) {
-    ASSERT_TRUE(run_.has_value());
-    EXPECT_EQ(run_->status, WaitStatus::exited(0)) << run_->errors;
-    EXPECT_EQ(run_->errors, "");
-    EXPECT_EQ(run_->output, directory_->file("tmorph.svg").string() + "\n");
+    const RedirectedRun& run = animation().run;
+    EXPECT_EQ(run.status, WaitStatus::exited(0)) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, animation().directory.file("tmorph.svg").string() + "\n");
 }
 
 TEST_F(ShowAnimation, CommittedImageIsTheOneItMakesNowFromTheRecording) {
-    EXPECT_TRUE(made_ == committed_) << "docs/tmorph.svg is out of date; remake it with "
-                                        "build/tools/animator/tmorph-animator docs/";
+    EXPECT_TRUE(animation().made == animation().committed)
+        << "docs/tmorph.svg is out of date; remake it with "
+           "build/tools/animator/tmorph-animator docs/";
 }
 
 TEST_F(ShowAnimation, IsAnImageOfTheScreensSizeSmallEnoughToLoadAtOnce) {
-    const XmlDocument document = XmlDocument::parse(committed_);
+    const XmlDocument document = XmlDocument::parse(animation().committed);
     EXPECT_TRUE(document.root().has("width", std::to_string(columns * SvgPicture::cellWidth)));
     EXPECT_TRUE(document.root().has("height", std::to_string(rows * SvgPicture::cellHeight)));
     EXPECT_FALSE(document.root().all("title").empty()) << "no title for those who cannot see it";
-    EXPECT_LT(committed_.size(), largestFile);
-    RecordProperty("bytes", std::to_string(committed_.size()));
+    EXPECT_LT(animation().committed.size(), largestFile);
+    RecordProperty("bytes", std::to_string(animation().committed.size()));
 }
 
 // Colours are not in the image: it draws light grey on black, as the
 // recording does.
 TEST_F(ShowAnimation, RecordingShowsLightGreyOnBlackOnly) {
-    for (const Moment& moment : moments_) {
+    for (const Moment& moment : moments()) {
         EXPECT_NO_THROW(SvgPicture::checkColours(moment.picture)) << "at " << seconds(moment.time);
     }
 }
 
 TEST_F(ShowAnimation, ShowsEachPictureOfTheRecordingFromItsMoment) {
-    for (const Moment& moment : moments_) {
+    for (const Moment& moment : moments()) {
         EXPECT_EQ(differences(moment.picture, reading().at(moment.time)), "")
             << "at " << seconds(moment.time);
     }
@@ -409,14 +423,64 @@ TEST_F(ShowAnimation, ShowsEachPictureOfTheRecordingFromItsMoment) {
 // stands until the play starts over, the hold after the recording's end.
 TEST_F(ShowAnimation, ChangesOnlyAtTheRecordingsMomentsAndStartsOverAfterTheHold) {
     std::set<microseconds> allowed = {reading().length()};
-    for (const Moment& moment : moments_) allowed.insert(moment.time);
+    for (const Moment& moment : moments()) allowed.insert(moment.time);
     for (const microseconds change : reading().changes()) {
         EXPECT_TRUE(allowed.contains(change)) << "a change at " << seconds(change);
     }
-    EXPECT_EQ(reading().length(), moments_.back().time + SvgAnimation::holdAtTheEnd);
-    EXPECT_EQ(differences(moments_.back().picture, reading().at(reading().length() - 1us)), "");
-    EXPECT_EQ(moments_.front().time, 0us);
+    EXPECT_EQ(reading().length(), moments().back().time + SvgAnimation::holdAtTheEnd);
+    EXPECT_EQ(differences(moments().back().picture, reading().at(reading().length() - 1us)), "");
+    EXPECT_EQ(moments().front().time, 0us);
 }
+
+// A recording the tool cannot animate.
+struct FaultyRecording {
+    const char* name;
+    std::optional<std::string> content;  // nothing: there is none
+    const char* saying;                  // after "tmorph-animator: "
+
+    friend std::ostream& operator<<(std::ostream& out, const FaultyRecording& c) {
+        return out << c.name;
+    }
+};
+
+class AnimatorFails : public ::testing::TestWithParam<FaultyRecording> {};
+
+TEST_P(AnimatorFails, WithStatusOneSayingWhyAndMakesNothing) {
+    const FaultyRecording& c = GetParam();
+    TemporaryDirectory directory;
+    if (c.content) {
+        std::ofstream(directory.file("tmorph.cast"), std::ios::binary) << *c.content;
+    }
+    const RedirectedRun run =
+        RedirectedRun::of(ProgramLaunch::of(animatorTool, {directory.path().string()}));
+    EXPECT_EQ(run.status, WaitStatus::exited(1));
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(run.errors.starts_with(std::string("tmorph-animator: ") + c.saying)) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(directory.file("tmorph.svg")));
+}
+
+constexpr const char* header = "{\"version\": 2, \"width\": 80, \"height\": 25}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, AnimatorFails,
+    ::testing::Values(
+        FaultyRecording{"Missing", std::nullopt, "cannot read "},
+        FaultyRecording{"NotACast", "<html>not found</html>\n", "line 1: "},
+        FaultyRecording{"WithoutOutput", std::string(header), "SvgAnimation: no pictures"},
+        // Light grey on black, as the show draws.
+        FaultyRecording{
+            "BackInTime",
+            std::string(header) + "[1.5, \"o\", \"\\u001b[37;40ma\"]\n[0.5, \"o\", \"b\"]\n",
+            "SvgAnimation: the picture at 0.5 s does not come after the one before"},
+        FaultyRecording{"SideNotWhole",
+                        "{\"version\": 2, \"width\": 80.5, \"height\": 25}\n[0, \"o\", \"a\"]\n",
+                        "the recording's width is 80.5"},
+        FaultyRecording{"BeyondAnyScreen",
+                        "{\"version\": 2, \"width\": 100000, \"height\": 25}\n[0, \"o\", \"a\"]\n",
+                        "the recording's width is 100000"},
+        FaultyRecording{"InColour", std::string(header) + "[0, \"o\", \"\\u001b[31mred\"]\n",
+                        "SvgPicture: row 1, column 1 is "}),
+    testkit::CaseName());
 
 // The writer on pictures of its own.
 

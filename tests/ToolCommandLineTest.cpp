@@ -31,6 +31,7 @@ struct Tool {
 
 const Tool screenshot{"tmorph-screenshot", TMORPH_SCREENSHOT_PATH, "<directory>"};
 const Tool recorder{"tmorph-recorder", TMORPH_RECORDER_PATH, "<file.cast>"};
+const Tool animator{"tmorph-animator", TMORPH_ANIMATOR_PATH, "<directory>"};
 
 // The tool run in the given directory.
 RedirectedRun runIn(const fs::path& directory, const Tool& tool,
@@ -92,7 +93,7 @@ TEST_P(ToolArguments, AreAnsweredOrRefusedWithNothingMade) {
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolArguments,
     ::testing::Combine(
-        ::testing::Values(screenshot, recorder),
+        ::testing::Values(screenshot, recorder, animator),
         ::testing::Values(
             Case{"LongHelp", {"--help"}, 0, ""}, Case{"ShortHelp", {"-h"}, 0, ""},
             Case{"HelpAfterAnOperand", {"out", "--help"}, 0, ""},
