@@ -27,21 +27,29 @@ struct WriteNote {
     long bytes;
 };
 
-constexpr std::size_t notesKept = 1 << 16;
+constexpr long notesKept = 1 << 16;
 
 using WriteCall = ssize_t (*)(int, const void*, size_t);
 using PpollCall = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
 using ClockSleepCall = int (*)(clockid_t, int, const timespec*, timespec*);
 using SleepCall = int (*)(const timespec*, timespec*);
 
-WriteCall realWrite = nullptr;
-PpollCall realPpoll = nullptr;
-ClockSleepCall realClockSleep = nullptr;
-SleepCall realSleep = nullptr;
+// The calls wrapped and what they counted: state of the whole process, which
+// the C library's callers reach through the wrappers below, with no object
+// to pass.
+struct Counted {
+    WriteCall realWrite = nullptr;
+    PpollCall realPpoll = nullptr;
+    ClockSleepCall realClockSleep = nullptr;
+    SleepCall realSleep = nullptr;
 
-volatile long sleeps = 0;
-volatile long writes = 0;
-std::array<WriteNote, notesKept> notes;
+    volatile long sleeps = 0;
+    volatile long writes = 0;
+    std::array<WriteNote, notesKept> notes{};
+};
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the process's, see Counted
+Counted counted;
 
 template <typename Call>
 Call next(const char* name) {
@@ -55,23 +63,27 @@ long long monotonicNanoseconds() {
 }
 
 __attribute__((constructor)) void findTheRealCalls() {
-    realWrite = next<WriteCall>("write");
-    realPpoll = next<PpollCall>("ppoll");
-    realClockSleep = next<ClockSleepCall>("clock_nanosleep");
-    realSleep = next<SleepCall>("nanosleep");
+    counted.realWrite = next<WriteCall>("write");
+    counted.realPpoll = next<PpollCall>("ppoll");
+    counted.realClockSleep = next<ClockSleepCall>("clock_nanosleep");
+    counted.realSleep = next<SleepCall>("nanosleep");
 }
 
+// A report that cannot be written is missing, which the benchmark sees; the
+// program, ending, can do nothing more about it.
 __attribute__((destructor)) void report() {
     const char* path = std::getenv("TMORPH_BENCH_COUNTS");
     if (path == nullptr) return;
     std::FILE* out = std::fopen(path, "w");
     if (out == nullptr) return;
-    std::fprintf(out, "sleeps %ld\nwrites %ld\n", sleeps, writes);
-    const long kept = writes < static_cast<long>(notesKept) ? writes : notesKept;
+    const long writes = counted.writes;
+    (void)std::fprintf(out, "sleeps %ld\nwrites %ld\n", counted.sleeps, writes);
+    const long kept = writes < notesKept ? writes : notesKept;
     for (long i = 0; i < kept; ++i) {
-        std::fprintf(out, "write %lld %ld\n", notes[i].nanoseconds, notes[i].bytes);
+        const WriteNote& note = counted.notes[static_cast<std::size_t>(i)];
+        (void)std::fprintf(out, "write %lld %ld\n", note.nanoseconds, note.bytes);
     }
-    std::fclose(out);
+    (void)std::fclose(out);
 }
 
 // Whether fd is the terminal (or file) that standard output is.
@@ -87,27 +99,33 @@ bool reachesStandardOutput(int fd) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
 extern "C" ssize_t write(int fd, const void* data, size_t count) {
-    const ssize_t written = realWrite(fd, data, count);
+    const ssize_t written = counted.realWrite(fd, data, count);
     if (written > 0 && reachesStandardOutput(fd)) {
-        const long index = writes;
-        if (index < static_cast<long>(notesKept)) notes[index] = {monotonicNanoseconds(), written};
-        writes = index + 1;
+        const long index = counted.writes;
+        if (index < notesKept) {
+            counted.notes[static_cast<std::size_t>(index)] = {monotonicNanoseconds(), written};
+        }
+        counted.writes = index + 1;
     }
     return written;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
 extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
-    sleeps = sleeps + 1;
-    return realPpoll(fds, count, timeout, mask);
+    counted.sleeps = counted.sleeps + 1;
+    return counted.realPpoll(fds, count, timeout, mask);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
 extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
-    sleeps = sleeps + 1;
-    return realClockSleep(clock, flags, until, left);
+    counted.sleeps = counted.sleeps + 1;
+    return counted.realClockSleep(clock, flags, until, left);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
 extern "C" int nanosleep(const timespec* span, timespec* left) {
-    sleeps = sleeps + 1;
-    return realSleep(span, left);
+    counted.sleeps = counted.sleeps + 1;
+    return counted.realSleep(span, left);
 }

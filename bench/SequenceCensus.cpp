@@ -14,6 +14,7 @@ constexpr std::string_view eraseFinals = "KJX";
 bool isParameter(char c) { return c >= 0x30 && c <= 0x3F; }
 bool isIntermediate(char c) { return c >= 0x20 && c <= 0x2F; }
 bool isFinal(char c) { return c >= 0x40 && c <= 0x7E; }
+bool isPrivateFinal(char c) { return c >= 0x30 && c <= 0x3F; }
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 bool contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
 
@@ -38,15 +39,20 @@ void SequenceCensus::count(std::string_view stream) {
     }
 }
 
-// ESC [ parameters intermediates final, or ESC intermediates final.
+// ESC [ parameters intermediates final, or ESC intermediates final, where
+// the final may also be a private one (0x30 to 0x3F: ESC 7, ESC =).
 std::size_t SequenceCensus::escapeLength(std::string_view rest) {
     std::size_t length = 1;
-    if (length < rest.size() && rest[length] == '[') {
+    const bool controlSequence = length < rest.size() && rest[length] == '[';
+    if (controlSequence) {
         ++length;
         while (length < rest.size() && isParameter(rest[length])) ++length;
     }
     while (length < rest.size() && isIntermediate(rest[length])) ++length;
-    if (length < rest.size() && isFinal(rest[length])) ++length;
+    if (length < rest.size() &&
+        (isFinal(rest[length]) || (!controlSequence && isPrivateFinal(rest[length])))) {
+        ++length;
+    }
     return length;
 }
 

@@ -4,7 +4,6 @@
 // (they need GoogleTest, which the test kit libraries do not).
 
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <string>
 
 #include "testkit/ReferenceShow.h"
@@ -18,18 +17,6 @@ namespace tmorph::testkit {
 inline ::testing::AssertionResult resultOf(const std::string& faults) {
     if (faults.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << faults;
-}
-
-// Lets the show run from pause to pause until it stands at the given one
-// (counting from 1); throws when it ends before.
-inline void stepToPause(ShowSession& session, int pause) {
-    for (int reached = 1;; ++reached) {
-        if (!session.awaitPause()) {
-            throw std::runtime_error("the show ended before pause " + std::to_string(pause));
-        }
-        if (reached == pause) return;
-        session.resume();
-    }
 }
 
 // The show's last picture, with the cursor visible at row 24, column 1.

@@ -1,5 +1,8 @@
 #include "testkit/ShowSession.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace tmorph::testkit {
 
 ShowSession::ShowSession(const ProgramLaunch& launch, PseudoTerminal::Size size,
@@ -43,6 +46,16 @@ WaitStatus ShowSession::waitForExit(PseudoTerminal::Timeout timeout) {
     const WaitStatus status = terminal_.waitForExit(timeout);
     feedGathered();
     return status;
+}
+
+void stepToPause(ShowSession& session, int pause) {
+    for (int reached = 1;; ++reached) {
+        if (!session.awaitPause()) {
+            throw std::runtime_error("the show ended before pause " + std::to_string(pause));
+        }
+        if (reached == pause) return;
+        session.resume();
+    }
 }
 
 }  // namespace tmorph::testkit

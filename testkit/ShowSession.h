@@ -60,4 +60,8 @@ private:
     EmulatedScreen screen_;
 };
 
+// Lets the show run from pause to pause until it stands at the given one
+// (counting from 1); throws std::runtime_error when it ends before.
+void stepToPause(ShowSession& session, int pause);
+
 }  // namespace tmorph::testkit

@@ -20,27 +20,19 @@
 #include <unistd.h>
 
 #include "testkit/CaseName.h"
+#include "testkit/DisturbedShow.h"
 #include "testkit/GivenBackChecks.h"
 #include "testkit/ProcessProbe.h"
-#include "testkit/ProgramPaths.h"
 #include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
-#include "testkit/ShowSession.h"
 #include "testkit/TemporaryDirectory.h"
-#include "testkit/TerminalPeer.h"
 #include "testkit/TerminalWriteProbe.h"
 
 namespace tmorph::testkit {
 namespace {
 
-constexpr PseudoTerminal::Size standardSize{25, 80};
 // At this pause the show's cursor stands after "Processor type :" on row 24.
 constexpr int processorTypePause = 9;
-
-// A fault would leave a core file behind.
-ProgramLaunch withoutCoreFiles(const std::string& before = "") {
-    return ProgramLaunch::shellScript(before + "ulimit -c 0; exec \"$0\"", paths::steppedProgram);
-}
 
 struct EndingSignal {
     const char* name;
@@ -63,22 +55,22 @@ ScreenPicture withTheCursorOf(ScreenPicture picture, const ScreenPicture& cursor
 
 TEST_P(EndingSignals, AtAPauseEndTheProgramBySignalWithTheTerminalGivenBack) {
     const EndingSignal& ending = GetParam();
-    ShowSession session(withoutCoreFiles(), standardSize);
-    stepToPause(session, processorTypePause);
-    const TerminalPeer peer(session.terminal().pid());
+    DisturbedShow show(DisturbedShow::withoutCoreFiles());
+    show.stepToPause(processorTypePause);
 
-    session.terminal().sendSignal(ending.signal);
-    const WaitStatus status = session.waitForExit();
+    show.signal(ending.signal);
+    const WaitStatus status = show.session().waitForExit();
     EXPECT_TRUE(status.signalled() && status.signal() == ending.signal) << status;
 
-    const ScreenPicture picture = session.screen().picture();
+    const ScreenPicture picture = show.session().screen().picture();
     const ScreenPicture& atThePause = ReferenceShow::standard().atPause(processorTypePause);
     EXPECT_TRUE(showsPause(processorTypePause, withTheCursorOf(picture, atThePause)))
         << "the cells changed on the way out";
     EXPECT_TRUE(cursorOnAFreshLine(picture));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
-    EXPECT_EQ(peer.modes().c_lflag & NOFLSH, 0u) << "the break keys no longer flush the input";
-    EXPECT_TRUE(givenBackWhole(session, peer));
+    EXPECT_TRUE(show.peer().echoes()) << "echo is off after the program ended";
+    EXPECT_EQ(show.peer().modes().c_lflag & NOFLSH, 0u)
+        << "the break keys no longer flush the input";
+    EXPECT_TRUE(givenBackWhole(show.session(), show.peer()));
 }
 
 std::string nameOf(const ::testing::TestParamInfo<EndingSignal>& info) { return info.param.name; }
@@ -103,19 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing of its text, and leaves the cursor on the blank row that came in.
 TEST(EndingSignalsOn24Rows, LeaveTheCursorOnAFreshLineBelowTheWholePicture) {
     constexpr PseudoTerminal::Size leastSize{24, 80};
-    ShowSession session(withoutCoreFiles(), leastSize);
-    stepToPause(session, processorTypePause);
-    const TerminalPeer peer(session.terminal().pid());
+    DisturbedShow show(DisturbedShow::withoutCoreFiles(), leastSize);
+    show.stepToPause(processorTypePause);
 
-    session.terminal().sendSignal(SIGTERM);
-    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(SIGTERM));
-    const ScreenPicture picture = session.screen().picture();
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.session().waitForExit(), WaitStatus::killedBy(SIGTERM));
+    const ScreenPicture picture = show.session().screen().picture();
     const ScreenPicture& atThePause = ReferenceShow::standard().atPause(processorTypePause);
     for (int row = 2; row <= 24; ++row) {
         EXPECT_EQ(picture.rowText(row - 1), atThePause.rowText(row)) << "row " << row;
     }
     EXPECT_TRUE(cursorOnAFreshLine(picture));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+    EXPECT_TRUE(show.peer().echoes()) << "echo is off after the program ended";
 }
 
 // A fault that the parent ignored or blocked still ends the program (a real
@@ -137,21 +128,19 @@ class FaultsLeftByTheParent : public ::testing::TestWithParam<InheritedFault> {}
 TEST_P(FaultsLeftByTheParent, EndTheProgramWithTheTerminalGivenBack) {
     const InheritedFault& fault = GetParam();
     const std::string number = std::to_string(fault.signal);
-    ProgramLaunch launch = withoutCoreFiles(fault.ignored ? "trap '' " + number + "; " : "");
+    ProgramLaunch launch =
+        DisturbedShow::withoutCoreFiles(fault.ignored ? "trap '' " + number + "; " : "");
     if (fault.blocked) {
         // A shell cannot block a signal; the preloaded shim does, before main.
-        launch.extraEnvironment = {std::string("LD_PRELOAD=") + paths::modeChangeShim,
-                                   "TMORPH_SHIM_BLOCK=" + number,
-                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+        launch = DisturbedShow::withTheShim(launch, "TMORPH_SHIM_BLOCK=" + number);
     }
-    ShowSession session(launch, standardSize);
-    stepToPause(session, processorTypePause);
-    const TerminalPeer peer(session.terminal().pid());
+    DisturbedShow show(launch);
+    show.stepToPause(processorTypePause);
 
-    session.terminal().sendSignal(fault.signal);
-    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(fault.signal));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
-    EXPECT_TRUE(givenBackWhole(session, peer));
+    show.signal(fault.signal);
+    EXPECT_EQ(show.session().waitForExit(), WaitStatus::killedBy(fault.signal));
+    EXPECT_TRUE(show.peer().echoes()) << "echo is off after the program ended";
+    EXPECT_TRUE(givenBackWhole(show.session(), show.peer()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeftByTheParent,
@@ -175,17 +164,18 @@ TEST(FaultOnALongRestore, ShowsTheCursorAgain) {
                           << cursorNormal << ", use=xterm-256color,\n";
     const std::string compile = "tic -o '" + directory.path().string() + "' '" + source + "'";
     ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
-    ProgramLaunch launch = withoutCoreFiles();
+    ProgramLaunch launch = DisturbedShow::withoutCoreFiles();
     launch.term = "tmorph-long-cnorm";
     launch.extraEnvironment = {"TERMINFO=" + directory.path().string()};
-    ShowSession session(launch, standardSize);
-    stepToPause(session, processorTypePause);
-    ASSERT_FALSE(session.screen().picture().cursorVisible);
+    DisturbedShow show(launch);
+    show.stepToPause(processorTypePause);
+    ASSERT_FALSE(show.session().screen().picture().cursorVisible);
 
-    session.terminal().sendSignal(SIGSEGV);
-    const WaitStatus status = session.waitForExit();
+    show.signal(SIGSEGV);
+    const WaitStatus status = show.session().waitForExit();
     EXPECT_TRUE(status.signalled() && status.signal() == SIGSEGV) << status;
-    EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().picture();
+    EXPECT_TRUE(show.session().screen().picture().cursorVisible)
+        << show.session().screen().picture();
 }
 
 // Ctrl-S stops the terminal's output: the show's next write waits. A signal
@@ -209,49 +199,32 @@ struct HeldEnding {
 
 class EndingWhileTheOutputIsHeld : public ::testing::TestWithParam<HeldEnding> {};
 
-constexpr const char* ctrlS = "\x13";
-constexpr const char* ctrlQ = "\x11";
 // Well beyond what ending takes; with the output waiting for Ctrl-Q, a
 // program that waits with it never ends.
 constexpr PseudoTerminal::Timeout endingLimit = std::chrono::seconds(1);
 
-// The line after Ctrl-S is queued only once Ctrl-S has been taken in.
-void holdTheOutput(ShowSession& session, const TerminalPeer& peer) {
-    session.terminal().sendKeys(std::string(ctrlS) + "x\r");
-    ASSERT_TRUE(peer.awaitQueuedInput(2)) << "the keys never reached the terminal";
-}
-
 TEST_P(EndingWhileTheOutputIsHeld, GivesTheModesBackAtOnceAndTheRestWhenTheOutputFlows) {
     const HeldEnding& ending = GetParam();
-    ShowSession session(withoutCoreFiles(), standardSize);
-    stepToPause(session, processorTypePause);
-    const pid_t program = session.terminal().pid();
-    const TerminalPeer peer(program);
-    holdTheOutput(session, peer);
-    if (ending.inTheMiddleOfAWrite) {
-        session.resume();
-        ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
-            << "the show never waited on its output";
-    }
+    DisturbedShow show(DisturbedShow::withoutCoreFiles());
+    show.stepToPause(processorTypePause);
+    show.holdTheOutput();
+    if (ending.inTheMiddleOfAWrite) show.resumeIntoAHeldWrite();
 
-    session.terminal().sendSignal(ending.signal);
-    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
-        << "echo did not come back while the output was held";
-    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
-        << "the program did not wait for the terminal to take the rest";
+    show.signal(ending.signal);
+    show.awaitTheModesBackAndTheRestHeld();
 
     if (ending.then == ThenComes::secondSignal) {
-        session.terminal().sendSignal(ending.second);
-        EXPECT_EQ(session.waitForExit(endingLimit), WaitStatus::killedBy(ending.second));
-        EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
+        show.signal(ending.second);
+        EXPECT_EQ(show.session().waitForExit(endingLimit), WaitStatus::killedBy(ending.second));
+        EXPECT_TRUE(show.peer().echoes()) << "echo is off after the program ended";
         return;
     }
-    session.terminal().sendKeys(ctrlQ);
-    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(ending.signal));
-    session.refresh();
-    EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
-    EXPECT_TRUE(givenBackWhole(session, peer));
+    show.releaseTheOutput();
+    EXPECT_EQ(show.session().waitForExit(), WaitStatus::killedBy(ending.signal));
+    show.session().refresh();
+    EXPECT_TRUE(cursorOnAFreshLine(show.session().screen().picture()));
+    EXPECT_TRUE(show.peer().echoes()) << "echo is off after the program ended";
+    EXPECT_TRUE(givenBackWhole(show.session(), show.peer()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,23 +246,16 @@ INSTANTIATE_TEST_SUITE_P(
 // carriage) is set aside while the show draws; a second signal that cuts the
 // held restore short still gives it back.
 TEST(EndingWhileTheOutputIsHeldTwice, GivesTheUsersOutputProcessingBack) {
-    ShowSession session(withoutCoreFiles("stty onlret; "), standardSize);
-    stepToPause(session, processorTypePause);
-    const pid_t program = session.terminal().pid();
-    const TerminalPeer peer(program);
-    holdTheOutput(session, peer);
-    session.resume();
-    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
-        << "the show never waited on its output";
-    session.terminal().sendSignal(SIGTERM);
-    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
-        << "echo did not come back while the output was held";
-    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(program); }))
-        << "the program did not wait for the terminal to take the rest";
+    DisturbedShow show(DisturbedShow::withoutCoreFiles("stty onlret; "));
+    show.stepToPause(processorTypePause);
+    show.holdTheOutput();
+    show.resumeIntoAHeldWrite();
+    show.signal(SIGTERM);
+    show.awaitTheModesBackAndTheRestHeld();
 
-    session.terminal().sendSignal(SIGTERM);
-    EXPECT_EQ(session.waitForExit(endingLimit), WaitStatus::killedBy(SIGTERM));
-    EXPECT_NE(peer.modes().c_oflag & ONLRET, 0u) << "the user's onlret is lost";
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.session().waitForExit(endingLimit), WaitStatus::killedBy(SIGTERM));
+    EXPECT_NE(show.peer().modes().c_oflag & ONLRET, 0u) << "the user's onlret is lost";
 }
 
 // A reader far behind (here: the terminal's buffer filled to the brim, with
@@ -314,24 +280,23 @@ void fillTheTerminal(const std::string& device) {
 }
 
 TEST(EndingWithAReaderBehind, GivesTheTerminalBackWholeOnceTheReaderCatchesUp) {
-    ShowSession session(withoutCoreFiles(), standardSize);
-    stepToPause(session, processorTypePause);
-    const pid_t program = session.terminal().pid();
-    const TerminalPeer peer(program);
-    fillTheTerminal(session.terminal().deviceName());
+    DisturbedShow show(DisturbedShow::withoutCoreFiles());
+    show.stepToPause(processorTypePause);
+    const pid_t program = show.program();
+    fillTheTerminal(show.terminal().deviceName());
 
-    session.terminal().sendSignal(SIGTERM);
-    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
+    show.signal(SIGTERM);
+    ASSERT_TRUE(ProcessProbe::await([&] { return show.peer().echoes(); }))
         << "echo did not come back while the terminal took nothing";
     EXPECT_TRUE(ProcessProbe::await([&] {
         const char state = ProcessProbe(program).state();
         return state == 'Z' || blockedWritingToItsTerminal(program);
     }));
 
-    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(SIGTERM));
-    session.refresh();
-    EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
-    EXPECT_TRUE(givenBackWhole(session, peer));
+    EXPECT_EQ(show.session().waitForExit(), WaitStatus::killedBy(SIGTERM));
+    show.session().refresh();
+    EXPECT_TRUE(cursorOnAFreshLine(show.session().screen().picture()));
+    EXPECT_TRUE(givenBackWhole(show.session(), show.peer()));
 }
 
 // Signals that leave the show alone: those the parent ignored (as nohup
@@ -350,12 +315,12 @@ class SignalsLeftAlone : public ::testing::TestWithParam<LeftAlone> {};
 TEST_P(SignalsLeftAlone, AtAPauseChangeNothingAndTheShowEndsNormally) {
     const LeftAlone& signal = GetParam();
     const std::string trap = "trap '' " + std::to_string(signal.signal) + "; ";
-    ShowSession session(withoutCoreFiles(signal.ignoredByTheParent ? trap : ""), standardSize);
-    stepToPause(session, processorTypePause);
+    DisturbedShow show(DisturbedShow::withoutCoreFiles(signal.ignoredByTheParent ? trap : ""));
+    show.stepToPause(processorTypePause);
 
-    session.terminal().sendSignal(signal.signal);
-    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
-    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
+    show.signal(signal.signal);
+    EXPECT_EQ(show.session().runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(show.session().screen().picture()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalsLeftAlone,

@@ -19,14 +19,13 @@
 #include <unistd.h>
 
 #include "testkit/CaseName.h"
+#include "testkit/DisturbedShow.h"
 #include "testkit/ProgramPaths.h"
-#include "testkit/PseudoTerminal.h"
 #include "testkit/TemporaryDirectory.h"
 
 namespace tmorph::testkit {
 namespace {
 
-constexpr PseudoTerminal::Size standardSize{25, 80};
 // Both far more than ending takes. A program that carried on would be
 // killed at the wait's limit; one that spun on failed writes and then ended
 // would have used far more processor time.
@@ -74,20 +73,18 @@ void expectEndingAfterTheHangUp(PseudoTerminal& terminal, const ProgramLaunch& l
     }
 }
 
+// The pause at which a stepped show has its terminal hung up.
+constexpr int pauseOfTheHangUp = 5;
+
 // Stepped: the terminal closes while the show stands at its fifth pause,
 // and then the show runs on unstepped. Otherwise the shipped program runs
 // at its own pace and the terminal closes once the drawing has begun.
-void bringToTheMiddleOfTheShow(PseudoTerminal& terminal, PseudoTerminal::Stepping stepping) {
+void bringToTheMiddleOfTheShow(DisturbedShow& show, PseudoTerminal::Stepping stepping) {
     if (stepping == PseudoTerminal::Stepping::off) {
-        ASSERT_TRUE(terminal.readOutput(PseudoTerminal::pauseTimeout));
+        ASSERT_TRUE(show.terminal().readOutput(PseudoTerminal::pauseTimeout));
         return;
     }
-    constexpr int pause = 5;
-    for (int reached = 1; reached < pause; ++reached) {
-        ASSERT_TRUE(terminal.awaitPause());
-        terminal.releasePause();
-    }
-    ASSERT_TRUE(terminal.awaitPause());
+    show.stepToPause(pauseOfTheHangUp);
 }
 
 TEST_P(HangUp, EndsTheProgramWithoutSpinning) {
@@ -95,12 +92,12 @@ TEST_P(HangUp, EndsTheProgramWithoutSpinning) {
     const TemporaryDirectory directory;
     ProgramLaunch launch = hangUp.launch;
     launch.standardErrorFile = directory.file("errors").string();
-    PseudoTerminal terminal(launch, standardSize, hangUp.stepping);
-    bringToTheMiddleOfTheShow(terminal, hangUp.stepping);
+    DisturbedShow show(launch, DisturbedShow::standardSize, hangUp.stepping);
+    bringToTheMiddleOfTheShow(show, hangUp.stepping);
 
-    terminal.hangUp();
-    terminal.stopStepping();
-    expectEndingAfterTheHangUp(terminal, launch, hangUp.ending, hangUp.reportsTheFailure);
+    show.terminal().hangUp();
+    show.terminal().stopStepping();
+    expectEndingAfterTheHangUp(show.terminal(), launch, hangUp.ending, hangUp.reportsTheFailure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,16 +176,16 @@ TEST_P(HangUpOfAnotherTerminal, EndsTheProgramAtItsNextWrite) {
     ProgramLaunch launch = ProgramLaunch::shellScript(
         std::string(hangUp.trap) + "exec \"$0\" >\"$1\"", paths::steppedProgram, {other.path()});
     launch.standardErrorFile = directory.file("errors").string();
-    PseudoTerminal terminal(launch, standardSize, PseudoTerminal::Stepping::on);
-    for (int pause = 1; pause <= 5; ++pause) {
-        ASSERT_TRUE(terminal.awaitPause());
+    DisturbedShow show(launch);
+    for (int pause = 1; pause <= pauseOfTheHangUp; ++pause) {
+        ASSERT_TRUE(show.session().awaitPause());
         other.drain();
-        if (pause < 5) terminal.releasePause();
+        if (pause < pauseOfTheHangUp) show.session().resume();
     }
 
     other.hangUp();
-    terminal.stopStepping();
-    expectEndingAfterTheHangUp(terminal, launch, hangUp.ending, hangUp.reportsTheFailure);
+    show.terminal().stopStepping();
+    expectEndingAfterTheHangUp(show.terminal(), launch, hangUp.ending, hangUp.reportsTheFailure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dispositions, HangUpOfAnotherTerminal,

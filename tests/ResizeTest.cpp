@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testkit/CaseName.h"
+#include "testkit/DisturbedShow.h"
 #include "testkit/GivenBackChecks.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
@@ -94,13 +95,12 @@ struct BlindResize {
 class ResizeUnheard : public ::testing::TestWithParam<BlindResize> {};
 
 TEST_P(ResizeUnheard, TheTerminalIsGivenBackForItsSizeAtThatMoment) {
-    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
-    launch.extraEnvironment = {std::string("LD_PRELOAD=") + paths::modeChangeShim,
-                               "TMORPH_SHIM_BLOCK=" + std::to_string(SIGWINCH),
-                               "ASAN_OPTIONS=verify_asan_link_order=0"};
-    ShowSession session(launch, standardSize);
-    stepToPause(session, 5);
-    const TerminalPeer peer(session.terminal().pid());
+    DisturbedShow show(DisturbedShow::withTheShim(ProgramLaunch::of(paths::steppedProgram),
+                                                  "TMORPH_SHIM_BLOCK=" + std::to_string(SIGWINCH)),
+                       standardSize);
+    show.stepToPause(5);
+    ShowSession& session = show.session();
+    const TerminalPeer& peer = show.peer();
     session.resize({30, 80});
 
     if (GetParam().endingSignal == 0) {

@@ -12,25 +12,15 @@
 #include <string>
 
 #include "testkit/CaseName.h"
-#include "testkit/ProgramPaths.h"
+#include "testkit/DisturbedShow.h"
 #include "testkit/ShowChecks.h"
-#include "testkit/ShowSession.h"
-#include "testkit/TerminalPeer.h"
 
 namespace tmorph::testkit {
 namespace {
 
-constexpr PseudoTerminal::Size standardSize{25, 80};
-
-// The stepped show with the shim preloaded and told what to do. A fault
-// would leave a core file behind.
+// The stepped show with the shim preloaded and told what to do.
 ProgramLaunch disturbedStart(const std::string& disturbance) {
-    ProgramLaunch launch =
-        ProgramLaunch::shellScript("ulimit -c 0; exec \"$0\"", paths::steppedProgram);
-    launch.extraEnvironment = {std::string("LD_PRELOAD=") + paths::modeChangeShim, disturbance,
-                               // A sanitized build would refuse a library loaded before it.
-                               "ASAN_OPTIONS=verify_asan_link_order=0"};
-    return launch;
+    return DisturbedShow::withTheShim(DisturbedShow::withoutCoreFiles(), disturbance);
 }
 
 struct StartSignal {
@@ -46,13 +36,11 @@ class SignalAtTheStart : public ::testing::TestWithParam<StartSignal> {};
 
 TEST_P(SignalAtTheStart, EndsTheProgramBySignalWithEchoOnAndNothingDrawn) {
     const StartSignal& start = GetParam();
-    ShowSession session(disturbedStart("TMORPH_SHIM_SIGNAL=" + std::to_string(start.signal)),
-                        standardSize);
-    const TerminalPeer peer(session.terminal().deviceName());
+    DisturbedShow show(disturbedStart("TMORPH_SHIM_SIGNAL=" + std::to_string(start.signal)));
 
-    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(start.signal));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the program ended";
-    EXPECT_EQ(session.terminal().outputBytes(), 0u) << session.screen().dump();
+    EXPECT_EQ(show.session().waitForExit(), WaitStatus::killedBy(start.signal));
+    EXPECT_TRUE(show.peer().echoes()) << "echo is off after the program ended";
+    EXPECT_EQ(show.terminal().outputBytes(), 0u) << show.session().screen().dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtTheStart,
@@ -74,8 +62,8 @@ class HarmlessSignalAtTheStart : public ::testing::TestWithParam<StartSignal> {}
 
 TEST_P(HarmlessSignalAtTheStart, LeavesTheShowAsItIs) {
     const StartSignal& start = GetParam();
-    ShowSession session(disturbedStart("TMORPH_SHIM_SIGNAL=" + std::to_string(start.signal)),
-                        standardSize);
+    DisturbedShow show(disturbedStart("TMORPH_SHIM_SIGNAL=" + std::to_string(start.signal)));
+    ShowSession& session = show.session();
 
     ASSERT_TRUE(session.awaitPause());
     EXPECT_TRUE(showsPause(1, session.screen().picture()));
@@ -91,13 +79,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, HarmlessSignalAtTheStart,
                          testkit::CaseName());
 
 TEST(ResizeAtTheStart, ToATerminalTooSmallDrawsNothingUntilItIsLargeEnoughAgain) {
-    ShowSession session(disturbedStart("TMORPH_SHIM_SIZE=20x60"), standardSize);
+    DisturbedShow show(disturbedStart("TMORPH_SHIM_SIZE=20x60"));
+    ShowSession& session = show.session();
 
     ASSERT_TRUE(session.awaitPause());
     EXPECT_EQ(session.terminal().outputBytes(), 0u) << "the show drew on a 60x20 terminal:\n"
                                                     << session.screen().dump();
 
-    session.resize(standardSize);
+    session.resize(DisturbedShow::standardSize);
     ASSERT_TRUE(session.terminal().readOutput(PseudoTerminal::pauseTimeout))
         << "nothing was drawn at 80x25";
     session.terminal().awaitWaitingForInput("the show standing still after its redraw");

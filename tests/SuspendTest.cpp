@@ -5,34 +5,27 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/types.h>
 
 #include "testkit/CaseName.h"
+#include "testkit/DisturbedShow.h"
 #include "testkit/ProcessProbe.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
-#include "testkit/ShowSession.h"
-#include "testkit/TerminalPeer.h"
-#include "testkit/TerminalWriteProbe.h"
 
 namespace tmorph::testkit {
 namespace {
 
-constexpr PseudoTerminal::Size standardSize{25, 80};
 constexpr const char* ctrlZ = "\x1a";
 constexpr const char* enter = "\r";
-constexpr const char* ctrlS = "\x13";
-constexpr const char* ctrlQ = "\x11";
 constexpr int pauseOfTheStop = 9;
 
 // A user's shell with job control: Ctrl-Z stops the show's job and the shell
 // goes on, waits for a line and then brings the job back. (The shell's note
 // that the job stopped lands on the picture; the redraw covers it.)
 constexpr const char* jobControlShell =
-    "set -m\n"
     "\"$0\"\n"
     "read -r line\n"
     "fg >/dev/null\n";
@@ -45,16 +38,11 @@ void awaitTheShellReadingItsLine(ShowSession& session) {
     session.refresh();
 }
 
-// The stepped show run by a job-control shell that follows the script.
-ProgramLaunch underTheShell(const char* shellScript) {
-    return ProgramLaunch::of("/bin/bash", {"-c", shellScript, paths::steppedProgram});
-}
-
 // After its stops the show goes on to its normal end, echo given back.
-void expectTheShowToEndAsItShould(ShowSession& session, const TerminalPeer& peer) {
-    EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
-    EXPECT_TRUE(showsFinalPicture(session.screen().picture()));
-    EXPECT_TRUE(peer.echoes()) << "echo is off after the show";
+void expectTheShowToEndAsItShould(DisturbedShow& show) {
+    EXPECT_EQ(show.session().runToEnd(), WaitStatus::exited(0));
+    EXPECT_TRUE(showsFinalPicture(show.session().screen().picture()));
+    EXPECT_TRUE(show.peer().echoes()) << "echo is off after the show";
 }
 
 struct StopCase {
@@ -69,17 +57,16 @@ class Stops : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(Stops, GiveTheTerminalBackAndGoingOnRedrawsTheWholePicture) {
     const StopCase& stop = GetParam();
-    ShowSession session(underTheShell(jobControlShell), standardSize);
-    stepToPause(session, pauseOfTheStop);
-    const pid_t shell = session.terminal().pid();
-    const TerminalPeer peer(shell);
+    DisturbedShow show(DisturbedShow::underAJobControlShell(jobControlShell));
+    show.stepToPause(pauseOfTheStop);
+    ShowSession& session = show.session();
+    const TerminalPeer& peer = show.peer();
 
     if (stop.keys != nullptr) {
         session.terminal().sendKeys(stop.keys);
     } else {
-        const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
-        ASSERT_TRUE(program) << "the shell runs no program";
-        kill(*program, stop.signal);
+        ASSERT_NE(show.program(), session.terminal().pid()) << "the shell runs no program";
+        show.signal(stop.signal);
     }
     awaitTheShellReadingItsLine(session);
     const ScreenPicture stopped = session.screen().picture();
@@ -116,18 +103,17 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stops,
 // it draws its whole picture and goes on.
 TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
     constexpr const char* shellScript =
-        "set -m\n"
         "\"$0\"\n"
         "read -r line\n"
         "bg >/dev/null\n"
         "read -r line\n"
         "fg >/dev/null\n";
-    ShowSession session(underTheShell(shellScript), standardSize);
-    stepToPause(session, pauseOfTheStop);
-    const pid_t shell = session.terminal().pid();
-    const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
-    ASSERT_TRUE(program) << "the shell runs no program";
-    const TerminalPeer peer(shell);
+    DisturbedShow show(DisturbedShow::underAJobControlShell(shellScript));
+    show.stepToPause(pauseOfTheStop);
+    ShowSession& session = show.session();
+    const TerminalPeer& peer = show.peer();
+    const pid_t program = show.program();
+    ASSERT_NE(program, session.terminal().pid()) << "the shell runs no program";
 
     session.terminal().sendKeys(ctrlZ);
     awaitTheShellReadingItsLine(session);
@@ -136,7 +122,7 @@ TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
     // The shell has read its line, sent the show on, and reads the next one.
     ASSERT_TRUE(ProcessProbe::await([&] { return peer.queuedInput() == 0; }));
     awaitTheShellReadingItsLine(session);
-    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).stopped(); }))
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(program).stopped(); }))
         << "the show did not stop in the background";
     session.refresh();
     for (int row = 1; row <= 20; ++row) {
@@ -151,22 +137,22 @@ TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
     session.resume();
     ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
     EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));
-    expectTheShowToEndAsItShould(session, peer);
+    expectTheShowToEndAsItShould(show);
 }
 
 // A second Ctrl-Z, after fg, gives the terminal back as the first did: the
 // program is taken over again each time it goes on.
 TEST(Suspend, CtrlZAgainAfterFgGivesTheTerminalBackAgain) {
     constexpr const char* shellScript =
-        "set -m\n"
         "\"$0\"\n"
         "read -r line\n"
         "fg >/dev/null\n"
         "read -r line\n"
         "fg >/dev/null\n";
-    ShowSession session(underTheShell(shellScript), standardSize);
-    stepToPause(session, pauseOfTheStop);
-    const TerminalPeer peer(session.terminal().pid());
+    DisturbedShow show(DisturbedShow::underAJobControlShell(shellScript));
+    show.stepToPause(pauseOfTheStop);
+    ShowSession& session = show.session();
+    const TerminalPeer& peer = show.peer();
     for (int stop = 1; stop <= 2; ++stop) {
         SCOPED_TRACE("stop " + std::to_string(stop));
         session.terminal().sendKeys(ctrlZ);
@@ -178,7 +164,7 @@ TEST(Suspend, CtrlZAgainAfterFgGivesTheTerminalBackAgain) {
         ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
         EXPECT_TRUE(showsPause(pauseOfTheStop + stop, session.screen().picture()));
     }
-    expectTheShowToEndAsItShould(session, peer);
+    expectTheShowToEndAsItShould(show);
 }
 
 // Ctrl-S stops the terminal's output and the show waits in the middle of a
@@ -188,42 +174,33 @@ TEST(Suspend, CtrlZAgainAfterFgGivesTheTerminalBackAgain) {
 TEST(Suspend, StopWhileTheOutputIsHeldGivesTheModesBackAtOnceAndStopsOnceTheOutputFlows) {
     // As the job-control shell, which first reads the line typed with Ctrl-S.
     constexpr const char* shellScript =
-        "set -m\n"
         "\"$0\"\n"
         "read -r typed\n"
         "read -r line\n"
         "fg >/dev/null\n";
-    ShowSession session(underTheShell(shellScript), standardSize);
-    stepToPause(session, pauseOfTheStop);
-    const pid_t shell = session.terminal().pid();
-    const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
-    ASSERT_TRUE(program) << "the shell runs no program";
-    const TerminalPeer peer(shell);
-    // The line after Ctrl-S is queued only once Ctrl-S has been taken in.
-    session.terminal().sendKeys(std::string(ctrlS) + "x\r");
-    ASSERT_TRUE(peer.awaitQueuedInput(2)) << "the keys never reached the terminal";
-    session.resume();
-    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(*program); }))
-        << "the show never waited on its output";
+    DisturbedShow show(DisturbedShow::underAJobControlShell(shellScript));
+    show.stepToPause(pauseOfTheStop);
+    ShowSession& session = show.session();
+    const pid_t program = show.program();
+    ASSERT_NE(program, session.terminal().pid()) << "the shell runs no program";
+    show.holdTheOutput();
+    show.resumeIntoAHeldWrite();
 
     // Not Ctrl-Z: a key that raises a signal also lets the output flow again.
-    kill(*program, SIGTSTP);
-    ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
-        << "echo did not come back while the output was held";
-    ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(*program); }))
-        << "the show did not wait for the terminal to take the rest";
+    show.signal(SIGTSTP);
+    show.awaitTheModesBackAndTheRestHeld();
 
-    session.terminal().sendKeys(ctrlQ);
-    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(*program).stopped(); }))
+    show.releaseTheOutput();
+    ASSERT_TRUE(ProcessProbe::await([&] { return ProcessProbe(program).stopped(); }))
         << "the show did not stop";
     awaitTheShellReadingItsLine(session);
     EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().picture();
-    EXPECT_TRUE(scrollsTheWholeScreen(session, peer)) << "while the show is stopped";
+    EXPECT_TRUE(scrollsTheWholeScreen(session, show.peer())) << "while the show is stopped";
 
     session.terminal().sendKeys(enter);
     ASSERT_TRUE(session.awaitPause()) << "the show did not go on after fg";
     EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));
-    expectTheShowToEndAsItShould(session, peer);
+    expectTheShowToEndAsItShould(show);
 }
 
 // The test kit's program leads its own session, so its process group is
@@ -231,10 +208,10 @@ TEST(Suspend, StopWhileTheOutputIsHeldGivesTheModesBackAtOnceAndStopsOnceTheOutp
 // stop, and must neither hang nor lose its picture.
 TEST(Suspend, CtrlZWhereNothingCanStopTheShowRedrawsItAndGoesOn) {
     constexpr int pause = 5;
-    ShowSession session(ProgramLaunch::of(paths::steppedProgram), standardSize);
-    stepToPause(session, pause);
-    const TerminalPeer peer(session.terminal().pid());
-    peer.write("\x1b[2J");
+    DisturbedShow show(ProgramLaunch::of(paths::steppedProgram));
+    show.stepToPause(pause);
+    ShowSession& session = show.session();
+    show.peer().write("\x1b[2J");
     session.refresh();
 
     session.terminal().sendKeys(ctrlZ);

@@ -17,6 +17,7 @@
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CaseName.h"
 #include "testkit/CompiledTerminfo.h"
+#include "testkit/DisturbedShow.h"
 #include "testkit/GivenBackChecks.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ReferenceShow.h"
@@ -309,16 +310,16 @@ class FaultOnAwkwardType : public ::testing::TestWithParam<FaultCase> {};
 // back on where drawing turned it off.
 TEST_P(FaultOnAwkwardType, GivesTheTerminalBackWhole) {
     const CompiledTerminfo database{std::string(awkwardTerminalTypes)};
-    ProgramLaunch launch =
-        ProgramLaunch::shellScript("ulimit -c 0; exec \"$0\"", paths::steppedProgram);
+    ProgramLaunch launch = DisturbedShow::withoutCoreFiles();
     launch.term = GetParam().type;
     launch.extraEnvironment = database.environment();
-    ShowSession session(launch, standardSize);
-    stepToPause(session, processorTypePause);
-    const TerminalPeer peer(session.terminal().pid());
+    DisturbedShow show(launch, standardSize);
+    show.stepToPause(processorTypePause);
+    ShowSession& session = show.session();
+    const TerminalPeer& peer = show.peer();
     ASSERT_FALSE(session.screen().picture().cursorVisible);
 
-    session.terminal().sendSignal(SIGSEGV);
+    show.signal(SIGSEGV);
     const WaitStatus status = session.waitForExit();
     EXPECT_TRUE(status.signalled() && status.signal() == SIGSEGV) << status;
     EXPECT_TRUE(session.screen().picture().cursorVisible) << session.screen().dump();

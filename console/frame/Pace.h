@@ -35,10 +35,11 @@ public:
 // picture the show's work has drawn by then goes out, at that instant.
 // A picture that lasts less than a refresh between two refreshes was never
 // shown whole on the PC either, so what is left out is nothing a refresh
-// could show, and the terminal and the program wake about 14 times less
-// often than at one look per millisecond. Two pictures are sent off the
-// grid: the one a pause holds, as the pause begins (a pause never starts
-// with a stale picture on the terminal), and the last one, at the end.
+// could show, and the terminal and the program wake far less often than at
+// one look per millisecond (docs/architecture.md gives the measured
+// figure). Two pictures are sent off the grid: the one a pause holds, as
+// the pause begins (a pause never starts with a stale picture on the
+// terminal), and the last one, at the end.
 // Which pictures reach the terminal follows from the costs alone: paced and
 // unpaced runs write the same bytes; only the clock differs.
 //
