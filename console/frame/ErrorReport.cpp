@@ -7,7 +7,7 @@
 
 #include "console/frame/Pace.h"
 #include "console/frame/ProgramFrame.h"
-#include "console/frame/SignalWatch.h"
+#include "console/frame/SignalArrivals.h"
 #include "console/machine/RunTimeError.h"
 #include "console/screen/TextScreen.h"
 #include "console/terminal/OutputChannel.h"
@@ -29,15 +29,14 @@ std::string asLine(std::string_view text) {
 // wait goes on, so a resize redraws and no signal counts as the key. The
 // arrival descriptor wakes the wait even for a signal that came just before
 // it began, which a read alone would sleep through.
-void awaitOneKey(PaceListener& listener) {
+void awaitOneKey(PaceListener& listener, SignalArrivals& signals) {
     for (;;) {
-        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0},
-                           {SignalWatch::arrivalDescriptor(), POLLIN, 0}};
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {signals.wakeDescriptor(), POLLIN, 0}};
         const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
         const int ready = poll(waits, count, -1);
         if (ready < 0 && errno != EINTR) return;
         if (ready < 0 || (count == 2 && (waits[1].revents & POLLIN) != 0)) {
-            SignalWatch::clearArrivals();
+            signals.clearWakeUps();
             listener.atPacePoint();
             continue;
         }
@@ -91,7 +90,8 @@ void ErrorReport::onStandardError(std::string_view text) {
     OutputChannel::writeAll(STDERR_FILENO, asLine(text));
 }
 
-void ErrorReport::promptForKey(TextScreen& screen, PaceListener& listener) {
+void ErrorReport::promptForKey(TextScreen& screen, PaceListener& listener,
+                               SignalArrivals& signals) {
     screen.printLine("");
     screen.printText(keyPrompt);
     listener.bringTerminalUpToDate();
@@ -105,7 +105,7 @@ void ErrorReport::promptForKey(TextScreen& screen, PaceListener& listener) {
         tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
     }
     tcflush(STDIN_FILENO, TCIFLUSH);
-    awaitOneKey(listener);
+    awaitOneKey(listener, signals);
     if (haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &before);
     screen.printLine("");
 }

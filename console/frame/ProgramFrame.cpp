@@ -97,7 +97,7 @@ void Frame::start(Pace& pace, ProgramFrame::Show show) {
     } else {
         stream_.emplace(glyphs_);
     }
-    pace.attach(*this);
+    pace.attach(*this, &signals_);
 
     Console console{screen(), pace, DataSegment::program(), random_};
     try {
@@ -130,7 +130,7 @@ void Frame::setUpScreenMode() {
 }
 
 void Frame::atPacePoint() {
-    if (terminal_ && SignalWatch::takeAnyArrival()) terminal_->actOnSignals();
+    if (terminal_ && signals_.takeAny()) terminal_->actOnSignals();
 }
 
 bool Frame::pictureWaiting() {
@@ -158,7 +158,7 @@ void Frame::streamFailed(int error) {
     if (error == EPIPE) {
         // The reader chose to stop: end quietly, as a SIGPIPE death would.
         signals_.giveBack();
-        SignalWatch::dieOf(SIGPIPE);
+        signals_.dieOf(SIGPIPE);
     }
     raiseError(ErrorReport::forWriteFailure(error));
 }
@@ -188,7 +188,7 @@ void Frame::end(int status) {
     ending_ = true;
     try {
         if (errorNumber_ != 0 && inputIsTerminal_ && outputIsTerminal_ && !outputBroken()) {
-            ErrorReport::promptForKey(screen(), *this);
+            ErrorReport::promptForKey(screen(), *this, signals_);
         }
         errorNumber_ = 0;
         if (screen().used() && !outputBroken()) screen().finish();

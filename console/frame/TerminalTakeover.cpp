@@ -35,13 +35,13 @@ TerminalTakeover::Size TerminalTakeover::sizeOf(int fd, const TerminalCapabiliti
 TerminalTakeover::TerminalTakeover(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
                                    SignalWatch& signals)
     : caps_(caps), renderer_(caps_, glyphs), output_(ownOutput_.fd(), this), signals_(signals) {
-    if (ownOutput_.own()) SignalWatch::setOutputDescriptor(ownOutput_.fd());
+    if (ownOutput_.own()) signals_.setOutputDescriptor(ownOutput_.fd());
     output_.setDelaysMarked(caps_.marksDelays());
 }
 
 TerminalTakeover::~TerminalTakeover() {
-    SignalWatch::setEmergencyRestore(-1, {}, nullptr, nullptr);
-    SignalWatch::setOutputDescriptor(-1);
+    signals_.setEmergencyRestore(-1, {}, nullptr, nullptr);
+    signals_.setOutputDescriptor(-1);
 }
 
 void TerminalTakeover::start() {
@@ -90,26 +90,26 @@ void TerminalTakeover::giveBackModes() {
 // Before anything is drawn, a fault has only the modes to give back.
 void TerminalTakeover::refreshEmergencyRestore() {
     const termios atOnce = modesWhileGivingBack();
-    SignalWatch::setEmergencyRestore(
+    signals_.setEmergencyRestore(
         output_.fd(), drawn_ ? renderer_.emergencyRestore() : std::string_view(),
         modesTaken_ ? &atOnce : nullptr, modesTaken_ ? &savedModes_ : nullptr);
 }
 
 void TerminalTakeover::actOnSignals() {
-    SignalWatch::settleOutput();
-    if (const int ending = SignalWatch::takeEnding()) endBySignal(ending);
+    signals_.settleOutput();
+    if (const int ending = signals_.takeEnding()) endBySignal(ending);
     bool redraw = false;
-    if (const int stop = SignalWatch::takeStop()) {
+    if (const int stop = signals_.takeStop()) {
         suspend(stop);
         redraw = true;
     }
     // Continued after a stop that was not ours (SIGSTOP): another program
     // may have drawn meanwhile.
-    if (SignalWatch::takeArrival(SIGCONT)) {
+    if (signals_.take(SIGCONT)) {
         resumed();
         redraw = true;
     }
-    if (SignalWatch::takeArrival(SIGWINCH)) {
+    if (signals_.take(SIGWINCH)) {
         resized();
         redraw = true;
     }
@@ -117,9 +117,9 @@ void TerminalTakeover::actOnSignals() {
 }
 
 bool TerminalTakeover::carryOn() {
-    SignalWatch::settleOutput();
-    if (const int ending = SignalWatch::takeEnding()) endBySignal(ending);
-    if (const int stop = SignalWatch::takeStop()) {
+    signals_.settleOutput();
+    if (const int ending = signals_.takeEnding()) endBySignal(ending);
+    if (const int stop = signals_.takeStop()) {
         suspend(stop);
         stoppedWhileWriting_ = true;
         return false;
@@ -165,7 +165,7 @@ void TerminalTakeover::endBySignal(int signal) { dieOf(handBack(signal)); }
 
 void TerminalTakeover::dieOf(int signal) {
     signals_.giveBack();
-    SignalWatch::dieOf(signal);
+    signals_.dieOf(signal);
 }
 
 // The modes go back at once, then the screen as soon as the terminal takes
@@ -178,7 +178,7 @@ int TerminalTakeover::handBack(int ending) {
     }
     if (drawn_ && !broken_) {
         const std::string restore = restoreBytes(ending != 0);
-        GiveBackWait wait(modesTaken_ ? &savedModes_ : nullptr, ending);
+        GiveBackWait wait(signals_, modesTaken_ ? &savedModes_ : nullptr, ending);
         OutputChannel::writeAll(output_.fd(), restore, &wait);
         ending = wait.ending();
         drawn_ = false;
@@ -222,14 +222,14 @@ TerminalTakeover::Size TerminalTakeover::useTheSizeNow() {
 // stop comes before anything is drawn, and so on until the show is in the
 // foreground again.
 void TerminalTakeover::suspend(int signal) {
-    for (int stop = signal; stop != 0; stop = SignalWatch::takeStop()) {
+    for (int stop = signal; stop != 0; stop = signals_.takeStop()) {
         if (const int ending = handBack(0)) dieOf(ending);
-        SignalWatch::stopNow(stop);
+        signals_.stopNow(stop);
         // A stop that came on the way (giving the modes back from the
         // background raises SIGTTOU) is done with, and so is the continue.
-        while (SignalWatch::takeStop() != 0) {}
-        SignalWatch::takeArrival(SIGCONT);
-        SignalWatch::settleOutput();
+        while (signals_.takeStop() != 0) {}
+        signals_.take(SIGCONT);
+        signals_.settleOutput();
         resumed();
     }
 }

@@ -167,12 +167,16 @@ Lookup whyNotFound(const std::string& type) {
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
 // The list outlives the static destructors too: the capabilities point into
-// its entries until the very end.
+// its entries until the very end. It is one of the program's two
+// process-wide mutable objects (the other is the signal handlers' state):
+// terminfo's current entry is a global of the library, so the entries it
+// switches between are the process's too.
 Lookup selectTerminal(const std::string& type, int fd) {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see above
     static auto& loaded = *new std::vector<std::pair<std::string, TERMINAL*>>;
     for (const auto& [loadedName, terminal] : loaded) {
         if (loadedName == type) {
-            set_curterm(terminal);
+            set_curterm(terminal);  // the entry it replaces stays in the list
             return Lookup{};
         }
     }
