@@ -123,6 +123,28 @@ TEST(ErrorReport, AResizeWhileThePromptWaitsRedrawsAndTheWaitGoesOn) {
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
 }
 
+// Ctrl-Z while the prompt waits gives the terminal back; once the show goes
+// on, the prompt waits again, and one key still ends it.
+TEST(ErrorReport, AfterAStopWhileThePromptWaitsOneKeyStillEndsIt) {
+    constexpr const char* jobControlShell =
+        "set -m\n"
+        "\"$0\"\n"
+        "read -r line\n"
+        "fg >/dev/null\n";
+    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", jobControlShell, paths::failingShow}),
+                        standardSize);
+    ASSERT_TRUE(session.awaitPause());
+    session.resume();
+    ASSERT_TRUE(awaitReadingAKey(session)) << "the program never waited for a key";
+
+    session.terminal().sendKeys("\x1a");
+    session.terminal().awaitWaitingForInput("the shell reading its line after the stop");
+    session.terminal().sendKeys("\r");  // fg
+    ASSERT_TRUE(awaitReadingAKey(session)) << "the prompt did not wait again after fg";
+    session.terminal().sendKeys("k");
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+}
+
 TEST(ErrorReport, WithInputRedirectedIsShownWithoutAPrompt) {
     ShowSession session(ProgramLaunch::shellScript("exec \"$0\" < /dev/null", paths::failingShow),
                         standardSize, Stepping::off);

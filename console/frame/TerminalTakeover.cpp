@@ -54,15 +54,21 @@ void TerminalTakeover::start() {
 // input stays canonical, the break keys do not flush the queues, and the
 // change takes effect at once, keeping what was typed ahead. What a fault
 // gives back is in place before the modes change.
+//
+// From the background the change is refused (EINTR) and raises SIGTTOU,
+// which the frame acts on before it draws anything: the program stops, and
+// takes the modes again once it goes on. A terminal that has gone refuses
+// too, and the next write finds out. Either way the show runs in the modes
+// the terminal keeps.
 void TerminalTakeover::takeModes() {
     if (!modesTaken_) {
-        if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;
+        if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;  // then none are changed
         modesTaken_ = true;
     }
     renderer_.setNewlinesTranslated((savedModes_.c_oflag & OPOST) && (savedModes_.c_oflag & ONLCR));
     refreshEmergencyRestore();
     const termios modes = showModes();
-    tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    (void)tcsetattr(STDOUT_FILENO, TCSANOW, &modes);  // see above
 }
 
 termios TerminalTakeover::showModes() const {
@@ -80,9 +86,13 @@ termios TerminalTakeover::modesWhileGivingBack() const {
     return modes;
 }
 
+// Modes the terminal refuses to take back (from the background, where they
+// are the foreground's business) stay the user's to give back, the next
+// time the terminal is given back: taking the terminal over again must not
+// save the show's own modes as the user's.
 void TerminalTakeover::giveBackModes() {
     if (!modesTaken_) return;
-    tcsetattr(STDOUT_FILENO, TCSANOW, &savedModes_);
+    if (tcsetattr(STDOUT_FILENO, TCSANOW, &savedModes_) != 0) return;
     modesTaken_ = false;
     refreshEmergencyRestore();
 }
@@ -99,14 +109,15 @@ void TerminalTakeover::actOnSignals() {
     signals_.settleOutput();
     if (const int ending = signals_.takeEnding()) endBySignal(ending);
     bool redraw = false;
-    if (const int stop = signals_.takeStop()) {
-        suspend(stop);
-        redraw = true;
-    }
     // Continued after a stop that was not ours (SIGSTOP): another program
-    // may have drawn meanwhile.
+    // may have drawn meanwhile. Continued in the background, taking the
+    // modes again raises SIGTTOU, which stops the program before it draws.
     if (signals_.take(SIGCONT)) {
         resumed();
+        redraw = true;
+    }
+    if (const int stop = signals_.takeStop()) {
+        suspend(stop);
         redraw = true;
     }
     if (signals_.take(SIGWINCH)) {
@@ -174,12 +185,15 @@ void TerminalTakeover::dieOf(int signal) {
 int TerminalTakeover::handBack(int ending) {
     if (modesTaken_) {
         const termios atOnce = modesWhileGivingBack();
-        tcsetattr(STDOUT_FILENO, TCSANOW, &atOnce);
+        // Refused, they are tried again with the output processing below.
+        (void)tcsetattr(STDOUT_FILENO, TCSANOW, &atOnce);
     }
     if (drawn_ && !broken_) {
         const std::string restore = restoreBytes(ending != 0);
         GiveBackWait wait(signals_, modesTaken_ ? &savedModes_ : nullptr, ending);
-        OutputChannel::writeAll(output_.fd(), restore, &wait);
+        // A terminal that takes no restore has gone: there is no one to give
+        // it to.
+        (void)OutputChannel::writeAll(output_.fd(), restore, &wait);
         ending = wait.ending();
         drawn_ = false;
     }
