@@ -59,6 +59,11 @@ void DataSegment::store(std::uint16_t offset, std::span<const std::uint8_t> byte
     std::copy(bytes.begin(), bytes.end(), bytes_.begin() + offset);
 }
 
+SingleVariable DataSegment::variableAt(std::uint16_t offset) {
+    checkSpan(offset, sizeof(Single));
+    return SingleVariable(&bytes_[offset]);
+}
+
 std::string_view DataSegment::view(std::uint16_t offset, std::size_t length) const {
     checkSpan(offset, length);
     return {reinterpret_cast<const char*>(bytes_.data() + offset), length};
