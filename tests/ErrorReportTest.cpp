@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "testkit/GivenBackChecks.h"
 #include "testkit/ProcessProbe.h"
 #include "testkit/ProgramLaunch.h"
 #include "testkit/ProgramPaths.h"
@@ -143,6 +144,34 @@ TEST(ErrorReport, AfterAStopWhileThePromptWaitsOneKeyStillEndsIt) {
     ASSERT_TRUE(awaitReadingAKey(session)) << "the prompt did not wait again after fg";
     session.terminal().sendKeys("k");
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+}
+
+// A fault of the program itself (a variable past the data segment's end) is
+// no run-time error of the PC's: no report and no prompt, the terminal given
+// back whole with the cursor below the picture, the fault named on standard
+// error, exit status 1.
+TEST(ErrorReport, AFaultOfTheProgramGivesTheTerminalBackAndIsNamedOnStandardError) {
+    const TemporaryDirectory directory;
+    ProgramLaunch launch = ProgramLaunch::of(paths::failingShow, {"past-the-segment"});
+    launch.standardErrorFile = directory.file("stderr").string();
+    ShowSession session(launch, standardSize, Stepping::off);
+    const TerminalPeer peer(session.terminal().pid());
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_EQ(trimmed(picture.rowText(2)), "Processor type :") << picture;
+    EXPECT_TRUE(picture.rowBlank(3)) << picture;
+    EXPECT_TRUE(cursorOnAFreshLine(picture));
+    EXPECT_TRUE(givenBackWhole(session, peer));
+    EXPECT_EQ(TemporaryDirectory::read(launch.standardErrorFile),
+              "tmorph: internal error: data segment access past its end\n");
+}
+
+TEST(ErrorReport, AFaultOfTheProgramInStreamModeKeepsWhatTheShowWrote) {
+    const RedirectedRun run =
+        RedirectedRun::of(ProgramLaunch::of(paths::failingShow, {"past-the-segment"}));
+    EXPECT_EQ(run.status, WaitStatus::exited(1));
+    EXPECT_EQ(run.output, "Reading ROM...\r\nProcessor type :");
+    EXPECT_EQ(run.errors, "tmorph: internal error: data segment access past its end\n");
 }
 
 TEST(ErrorReport, WithInputRedirectedIsShownWithoutAPrompt) {

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -50,6 +51,7 @@ class Frame final : public PaceListener {
 public:
     void start(Pace& pace, ProgramFrame::Show show);
     [[noreturn]] void end(int status);
+    [[noreturn]] void endByFault(std::string_view what);
 
     void atPacePoint() override;
     bool pictureWaiting() override;
@@ -105,6 +107,8 @@ void Frame::start(Pace& pace, ProgramFrame::Show show) {
     } catch (const RunTimeError& error) {
         report(error);
         end(exitFailure);
+    } catch (const std::exception& fault) {
+        endByFault(fault.what());
     }
     end(exitNormal);
 }
@@ -200,6 +204,22 @@ void Frame::end(int status) {
     if (terminal_) terminal_->giveBack();
     signals_.giveBack();
     std::exit(status);
+}
+
+// A fault of the program's own, no run-time error of the PC's: nothing more
+// of the show, the terminal given back with the cursor below the picture,
+// and the fault named there.
+void Frame::endByFault(std::string_view what) {
+    ending_ = true;
+    if (terminal_) {
+        terminal_->giveBack(TerminalTakeover::Cursor::onAFreshLine);
+    } else {
+        (void)stream_->channel.flush();  // what the show wrote before; a failure adds nothing
+    }
+    signals_.giveBack();
+    const std::string line = "tmorph: internal error: " + PrintableText::of(what, longestProblem);
+    (void)OutputChannel::writeAll(STDERR_FILENO, line + "\n");  // nowhere else to tell it
+    std::exit(exitFailure);
 }
 
 }  // namespace

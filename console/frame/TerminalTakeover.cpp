@@ -168,11 +168,11 @@ void TerminalTakeover::outputFailed(int error) {
     raiseError(ErrorReport::forWriteFailure(error));
 }
 
-void TerminalTakeover::giveBack() {
-    if (const int ending = handBack(0)) dieOf(ending);
+void TerminalTakeover::giveBack(Cursor cursor) {
+    if (const int ending = handBack(0, cursor == Cursor::onAFreshLine)) dieOf(ending);
 }
 
-void TerminalTakeover::endBySignal(int signal) { dieOf(handBack(signal)); }
+void TerminalTakeover::endBySignal(int signal) { dieOf(handBack(signal, true)); }
 
 void TerminalTakeover::dieOf(int signal) {
     signals_.giveBack();
@@ -182,14 +182,14 @@ void TerminalTakeover::dieOf(int signal) {
 // The modes go back at once, then the screen as soon as the terminal takes
 // it (GiveBackWait), then the output processing. Returns the signal the
 // program is ending by, given or come meanwhile; 0 for none.
-int TerminalTakeover::handBack(int ending) {
+int TerminalTakeover::handBack(int ending, bool onAFreshLine) {
     if (modesTaken_) {
         const termios atOnce = modesWhileGivingBack();
         // Refused, they are tried again with the output processing below.
         (void)tcsetattr(STDOUT_FILENO, TCSANOW, &atOnce);
     }
     if (drawn_ && !broken_) {
-        const std::string restore = restoreBytes(ending != 0);
+        const std::string restore = restoreBytes(onAFreshLine);
         GiveBackWait wait(signals_, modesTaken_ ? &savedModes_ : nullptr, ending);
         // A terminal that takes no restore has gone: there is no one to give
         // it to.
@@ -201,8 +201,9 @@ int TerminalTakeover::handBack(int ending) {
     return ending;
 }
 
-// An ending by a signal leaves the cursor in column 1 of a line below the
-// picture's text, where the shell's next words land.
+// An ending by a signal, or by a fault of the program, leaves the cursor in
+// column 1 of a line below the picture's text, where the shell's next words
+// land.
 std::string TerminalTakeover::restoreBytes(bool onAFreshLine) {
     const Size size = useTheSizeNow();
     std::string restore;
@@ -237,7 +238,7 @@ TerminalTakeover::Size TerminalTakeover::useTheSizeNow() {
 // foreground again.
 void TerminalTakeover::suspend(int signal) {
     for (int stop = signal; stop != 0; stop = signals_.takeStop()) {
-        if (const int ending = handBack(0)) dieOf(ending);
+        if (const int ending = handBack(0, false)) dieOf(ending);
         signals_.stopNow(stop);
         // A stop that came on the way (giving the modes back from the
         // background raises SIGTTOU) is done with, and so is the continue.
