@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
+#include <span>
 #include <unistd.h>
 #include <vector>
+
+#include "console/machine/LittleEndian.h"
 
 namespace tmorph {
 
@@ -53,9 +56,8 @@ constexpr std::size_t genericFlag = 6;
 constexpr std::size_t longestEntry = 1 << 17;
 
 int headerNumber(const std::vector<unsigned char>& bytes, std::size_t index) {
-    const std::size_t at = 2 * index;
-    const auto value = static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
-    return value;
+    const std::span<const unsigned char> header(bytes);
+    return static_cast<std::int16_t>(LittleEndian::read<std::uint16_t>(header.subspan(2 * index)));
 }
 
 TerminfoEntryFile::Content contentOf(const std::vector<unsigned char>& bytes) {
