@@ -389,6 +389,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedJson,
                                            MalformedCase{"Nothing", ""}),
                          testkit::CaseName());
 
+// A character past U+FFFF comes as a surrogate pair, which is one character
+// of four bytes in UTF-8, as another writer may escape it.
+TEST(JsonValue, ReadsASurrogatePairAsOneCharacter) {
+    EXPECT_EQ(JsonValue::parse("\"\\ud83d\\ude00\"").string(), "\U0001F600");
+    EXPECT_EQ(JsonValue::parse("\"\\udbff\\udfff\"").string(), "\U0010FFFF");
+}
+
 class MalformedAsciicast : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedAsciicast, IsRefused) {
