@@ -155,7 +155,7 @@ TEST(ErrorReport, AFaultOfTheProgramGivesTheTerminalBackAndIsNamedOnStandardErro
     ProgramLaunch launch = ProgramLaunch::of(paths::failingShow, {"past-the-segment"});
     launch.standardErrorFile = directory.file("stderr").string();
     ShowSession session(launch, standardSize, Stepping::off);
-    const TerminalPeer peer(session.terminal().pid());
+    const TerminalPeer peer(session.terminal().deviceName());
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
     const ScreenPicture picture = session.screen().picture();
     EXPECT_EQ(trimmed(picture.rowText(2)), "Processor type :") << picture;
