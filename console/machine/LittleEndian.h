@@ -21,7 +21,8 @@ public:
         requireRoomFor<Word>(bytes.size());
         Word value = 0;
         for (std::size_t i = sizeof(Word); i-- > 0;) {
-            value = static_cast<Word>((value << bitsPerByte) | static_cast<unsigned char>(bytes[i]));
+            value =
+                static_cast<Word>((value << bitsPerByte) | static_cast<unsigned char>(bytes[i]));
         }
         return value;
     }
