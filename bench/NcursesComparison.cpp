@@ -55,6 +55,7 @@
 #include "show/ConversionShow.h"
 #include "testkit/EmulatedScreen.h"
 #include "testkit/ModelPicture.h"
+#include "testkit/WholeNumber.h"
 
 namespace tmorph {
 namespace {
@@ -453,6 +454,17 @@ const TerminalType* standardType(std::string_view name) {
 }  // namespace
 }  // namespace tmorph
 
+namespace {
+
+int refuseArguments() {
+    (void)std::fprintf(stderr,
+                       "usage: tmorph-ncurses-comparison [--own-pair] [--census] "
+                       "[--dump DIRECTORY] [--type TYPE]... [--refresh-rate HZ]...\n");
+    return tmorph::exitFailed;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     tmorph::Options options;
     for (int i = 1; i < argc; ++i) {
@@ -468,12 +480,11 @@ int main(int argc, char** argv) {
             const tmorph::TerminalType* known = tmorph::standardType(name);
             options.types.push_back(known != nullptr ? *known : tmorph::TerminalType{name, 1.0});
         } else if (argument == "--refresh-rate" && i + 1 < argc) {
-            options.refreshRates.push_back(std::atol(argv[++i]));
+            const std::optional<long> rate = tmorph::testkit::wholeNumber<long>(argv[++i]);
+            if (!rate || *rate <= 0) return refuseArguments();
+            options.refreshRates.push_back(*rate);
         } else {
-            std::fprintf(stderr,
-                         "usage: tmorph-ncurses-comparison [--own-pair] [--census] "
-                         "[--dump DIRECTORY] [--type TYPE]... [--refresh-rate HZ]...\n");
-            return tmorph::exitFailed;
+            return refuseArguments();
         }
     }
     if (options.types.empty()) options.types = tmorph::standardTypes;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <termios.h>
 #include <type_traits>
 #include <unistd.h>
@@ -110,7 +112,13 @@ Value builtInValue(const char* value) {
     } else if constexpr (std::is_same_v<Value, bool>) {
         return value != nullptr;
     } else {
-        return value != nullptr ? std::atoi(value) : -1;
+        // Absent, or (which no entry of the table is) no number: -1.
+        int number = -1;
+        if (value == nullptr ||
+            std::from_chars(value, value + std::strlen(value), number).ec != std::errc()) {
+            return -1;
+        }
+        return number;
     }
 }
 
