@@ -158,8 +158,8 @@ TEST(StreamOutput, EndsEveryLineWithCrLfAndKeepsLinesWithin80Columns) {
     ASSERT_TRUE(run.output.ends_with(lineEnd));
     std::size_t start = 0;
     int lineNumber = 1;
-    for (std::size_t end; (end = run.output.find(lineEnd, start)) != std::string::npos;
-         start = end + lineEnd.size(), ++lineNumber) {
+    for (std::size_t end = run.output.find(lineEnd); end != std::string::npos;
+         start = end + lineEnd.size(), end = run.output.find(lineEnd, start), ++lineNumber) {
         const std::string_view line = std::string_view(run.output).substr(start, end - start);
         EXPECT_EQ(line.find_first_of("\r\n"), std::string_view::npos)
             << "line " << lineNumber << " holds a bare line end";
