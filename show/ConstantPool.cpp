@@ -21,8 +21,8 @@ constexpr std::size_t textHeaderSize = 4;
 constexpr std::size_t numberSize = 4;
 
 struct PoolEntry {
-    bool isText;
-    std::size_t index;
+    bool isText = false;
+    std::size_t index = 0;
     std::optional<std::uint8_t> fill;
 };
 
