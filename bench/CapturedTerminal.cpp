@@ -46,7 +46,7 @@ CapturedTerminal::~CapturedTerminal() {
     close(master_);
 }
 
-void CapturedTerminal::write(std::string_view bytes) {
+void CapturedTerminal::write(std::string_view bytes) const {
     while (!bytes.empty()) {
         const ssize_t written = ::write(slave_, bytes.data(), bytes.size());
         if (written < 0) {

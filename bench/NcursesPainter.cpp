@@ -159,7 +159,7 @@ void NcursesPainter::paint(const TextScreen& screen) {
 
 // wadd_wchnstr neither moves the cursor nor wraps, so a write into the last
 // column of row 24 cannot scroll the window as waddch's would.
-void NcursesPainter::putCells(const TextScreen& screen, int row, int first, int last) {
+void NcursesPainter::putCells(const TextScreen& screen, int row, int first, int last) const {
     std::array<cchar_t, TextScreen::width> cells{};
     const int count = last - first + 1;
     for (int i = 0; i < count; ++i) cells[i] = cellOf(screen.cell(row, first + i).code, pair_);

@@ -223,7 +223,7 @@ void PseudoTerminal::resize(Size size) {
     size_ = size;
 }
 
-void PseudoTerminal::sendSignal(int signal) {
+void PseudoTerminal::sendSignal(int signal) const {
     if (!ended_) kill(pid_, signal);
 }
 
@@ -252,7 +252,7 @@ std::optional<long> PseudoTerminal::awaitPause(Timeout timeout) {
     }
 }
 
-void PseudoTerminal::releasePause() {
+void PseudoTerminal::releasePause() const {
     if (releases_ < 0) return;
     const char byte = 1;
     // A program that has gone cannot be released; its end shows elsewhere.
