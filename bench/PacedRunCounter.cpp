@@ -9,6 +9,7 @@
 //   writes <count>
 //   write <nanoseconds> <bytes>      (one line per write, in order)
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -34,6 +35,9 @@ using PpollCall = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
 using ClockSleepCall = int (*)(clockid_t, int, const timespec*, timespec*);
 using SleepCall = int (*)(const timespec*, timespec*);
 
+// What the wrapped calls reach: they are called by the program, which passes
+// them nothing of the counter's.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
 WriteCall realWrite = nullptr;
 PpollCall realPpoll = nullptr;
 ClockSleepCall realClockSleep = nullptr;
@@ -42,6 +46,7 @@ SleepCall realSleep = nullptr;
 volatile long sleeps = 0;
 volatile long writes = 0;
 std::array<WriteNote, notesKept> notes;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 template <typename Call>
 Call next(const char* name) {
@@ -66,12 +71,16 @@ __attribute__((destructor)) void report() {
     if (path == nullptr) return;
     std::FILE* out = std::fopen(path, "w");
     if (out == nullptr) return;
-    std::fprintf(out, "sleeps %ld\nwrites %ld\n", sleeps, writes);
-    const long kept = writes < static_cast<long>(notesKept) ? writes : notesKept;
+    const long total = writes;
+    bool written = std::fprintf(out, "sleeps %ld\nwrites %ld\n", sleeps, total) >= 0;
+    const long kept = std::min(total, static_cast<long>(notesKept));
     for (long i = 0; i < kept; ++i) {
-        std::fprintf(out, "write %lld %ld\n", notes[i].nanoseconds, notes[i].bytes);
+        written =
+            std::fprintf(out, "write %lld %ld\n", notes[i].nanoseconds, notes[i].bytes) >= 0 &&
+            written;
     }
-    std::fclose(out);
+    // Counts cut short would be wrong counts: then there are none.
+    if (std::fclose(out) != 0 || !written) (void)std::remove(path);
 }
 
 // Whether fd is the terminal (or file) that standard output is.
@@ -87,8 +96,11 @@ bool reachesStandardOutput(int fd) {
 
 }  // namespace
 
-extern "C" ssize_t write(int fd, const void* data, size_t count) {
-    const ssize_t written = realWrite(fd, data, count);
+// The wrappers' parameters are named as the C library's declarations name
+// them.
+
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+    const ssize_t written = realWrite(fd, buf, n);
     if (written > 0 && reachesStandardOutput(fd)) {
         const long index = writes;
         if (index < static_cast<long>(notesKept)) notes[index] = {monotonicNanoseconds(), written};
@@ -97,17 +109,17 @@ extern "C" ssize_t write(int fd, const void* data, size_t count) {
     return written;
 }
 
-extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+extern "C" int ppoll(pollfd* fds, nfds_t nfds, const timespec* timeout, const sigset_t* ss) {
     sleeps = sleeps + 1;
-    return realPpoll(fds, count, timeout, mask);
+    return realPpoll(fds, nfds, timeout, ss);
 }
 
-extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
+extern "C" int clock_nanosleep(clockid_t id, int flags, const timespec* req, timespec* rem) {
     sleeps = sleeps + 1;
-    return realClockSleep(clock, flags, until, left);
+    return realClockSleep(id, flags, req, rem);
 }
 
-extern "C" int nanosleep(const timespec* span, timespec* left) {
+extern "C" int nanosleep(const timespec* time, timespec* remaining) {
     sleeps = sleeps + 1;
-    return realSleep(span, left);
+    return realSleep(time, remaining);
 }
