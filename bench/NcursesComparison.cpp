@@ -417,7 +417,7 @@ void printRates(const std::vector<Outcome>& outcomes) {
 int compare(const Options& options) {
     // ncursesw sends UTF-8 only in a UTF-8 locale.
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: no C.UTF-8 locale\n");
+        (void)std::fprintf(stderr, "tmorph-ncurses-comparison: no C.UTF-8 locale\n");
         return exitFailed;
     }
     std::vector<Outcome> outcomes;
@@ -494,10 +494,10 @@ int main(int argc, char** argv) {
     try {
         return tmorph::compare(options);
     } catch (const tmorph::RunTimeError& error) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: the show raised run-time error %d\n",
-                     error.number());
+        (void)std::fprintf(stderr, "tmorph-ncurses-comparison: the show raised run-time error %d\n",
+                           error.number());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: %s\n", error.what());
+        (void)std::fprintf(stderr, "tmorph-ncurses-comparison: %s\n", error.what());
     }
     return tmorph::exitFailed;
 }

@@ -71,8 +71,9 @@ NcursesPainter::~NcursesPainter() {
         delscreen(screen_);
     }
     set_curterm(previous_);
-    if (output_ != nullptr) std::fclose(output_);
-    if (input_ != nullptr) std::fclose(input_);
+    // Everything written has been counted already; nothing is left to lose.
+    if (output_ != nullptr) (void)std::fclose(output_);
+    if (input_ != nullptr) (void)std::fclose(input_);
     if (!entryDirectory_.empty()) std::filesystem::remove_all(entryDirectory_);
 }
 

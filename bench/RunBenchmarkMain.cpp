@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
                         ProgramLaunch::of(tmorph::testkit::paths::steppedProgram), unpacedLimit));
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "tmorph-run-benchmark: %s\n", failure.what());
+        (void)std::fprintf(stderr, "tmorph-run-benchmark: %s\n", failure.what());
         return 1;
     }
     printTable(measurements);

@@ -50,8 +50,8 @@ XvfbDisplay::XvfbDisplay() {
         name_ = std::string(1, ':').append(readDisplayNumber(pipeFds[0]));
     } catch (...) {
         close(pipeFds[0]);
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
+        (void)kill(server_, SIGTERM);  // a child not yet reaped can always be signalled
+        (void)waitpid(server_, nullptr, 0);
         throw;
     }
     close(pipeFds[0]);
@@ -59,7 +59,7 @@ XvfbDisplay::XvfbDisplay() {
 
 XvfbDisplay::~XvfbDisplay() {
     if (server_ <= 0) return;
-    kill(server_, SIGTERM);
+    (void)kill(server_, SIGTERM);  // see above
     while (waitpid(server_, nullptr, 0) < 0 && errno == EINTR) {}
 }
 

@@ -66,13 +66,15 @@ std::string secondsOf(PseudoTerminal::Timeout timeout) {
 PseudoTerminal::PseudoTerminal(const ProgramLaunch& launch, Size size, Stepping stepping)
     : size_(size) {
     // A write to a pipe whose reader has gone must fail, not end the test.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        throw std::runtime_error(std::string("PseudoTerminal: SIGPIPE: ") + std::strerror(errno));
+    }
     startChild(launch, stepping);
 }
 
 PseudoTerminal::~PseudoTerminal() {
     if (pid_ > 0 && !ended_) {
-        kill(pid_, SIGKILL);
+        (void)kill(pid_, SIGKILL);  // a child not yet reaped can always be killed
         reap(true);
     }
     closeIfOpen(master_);
@@ -224,7 +226,10 @@ void PseudoTerminal::resize(Size size) {
 }
 
 void PseudoTerminal::sendSignal(int signal) const {
-    if (!ended_) kill(pid_, signal);
+    if (!ended_ && kill(pid_, signal) != 0) {
+        throw std::runtime_error("PseudoTerminal: signal " + std::to_string(signal) + ": " +
+                                 std::strerror(errno));
+    }
 }
 
 std::optional<std::string> PseudoTerminal::takeNoticeLine() {
@@ -292,7 +297,7 @@ WaitStatus PseudoTerminal::waitForExit(Timeout timeout) {
     const auto deadline = Clock::now() + timeout;
     while (!ended_ && !reap(false)) {
         if (Clock::now() > deadline) {
-            kill(pid_, SIGKILL);
+            (void)kill(pid_, SIGKILL);  // see the destructor
             reap(true);
             timedOut("the program to end", timeout);
         }

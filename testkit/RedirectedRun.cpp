@@ -50,8 +50,8 @@ RedirectedRun RedirectedRun::of(const ProgramLaunch& launch, std::chrono::millis
     int raw = 0;
     while (waitpid(pid, &raw, WNOHANG) != pid) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &raw, 0);
+            (void)kill(pid, SIGKILL);  // a child not yet reaped can always be killed
+            (void)waitpid(pid, &raw, 0);
             throw std::runtime_error("RedirectedRun: " + launch.arguments.front() +
                                      " did not end in time");
         }

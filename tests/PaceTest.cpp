@@ -550,7 +550,7 @@ TEST(PaceRealClock, ASignalCutsAWaitShortOnlyOnce) {
     pace.attach(listener, &signals);
     pace.keep();  // the timeline's start
     ASSERT_EQ(listener.pacePoints, 1);
-    std::raise(SIGWINCH);
+    ASSERT_EQ(std::raise(SIGWINCH), 0);
     pace.spend(20ms);
     pace.pauseEnds();
     signals.giveBack();

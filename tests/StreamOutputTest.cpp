@@ -260,7 +260,8 @@ public:
     explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
         if (std::setlocale(LC_CTYPE, name) == nullptr) throw std::runtime_error(name);
     }
-    ~LocaleScope() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    // The name came from setlocale itself: it takes it back.
+    ~LocaleScope() { (void)std::setlocale(LC_CTYPE, saved_.c_str()); }
 
 private:
     std::string saved_;

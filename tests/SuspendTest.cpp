@@ -79,7 +79,7 @@ TEST_P(Stops, GiveTheTerminalBackAndGoingOnRedrawsTheWholePicture) {
     } else {
         const std::optional<pid_t> program = ProcessProbe(shell).onlyChild();
         ASSERT_TRUE(program) << "the shell runs no program";
-        kill(*program, stop.signal);
+        ASSERT_EQ(kill(*program, stop.signal), 0);
     }
     awaitTheShellReadingItsLine(session);
     const ScreenPicture stopped = session.screen().picture();
@@ -224,7 +224,7 @@ TEST(Suspend, StopWhileTheOutputIsHeldGivesTheModesBackAtOnceAndStopsOnceTheOutp
         << "the show never waited on its output";
 
     // Not Ctrl-Z: a key that raises a signal also lets the output flow again.
-    kill(*program, SIGTSTP);
+    ASSERT_EQ(kill(*program, SIGTSTP), 0);
     ASSERT_TRUE(ProcessProbe::await([&] { return peer.echoes(); }))
         << "echo did not come back while the output was held";
     ASSERT_TRUE(ProcessProbe::await([&] { return blockedWritingToItsTerminal(*program); }))

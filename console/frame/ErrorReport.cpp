@@ -104,7 +104,7 @@ void ErrorReport::intoStream(OutputChannel& stream, std::string_view text) {
 }
 
 void ErrorReport::onStandardError(std::string_view text) {
-    OutputChannel::writeAll(STDERR_FILENO, asLine(text));
+    (void)OutputChannel::writeAll(STDERR_FILENO, asLine(text));  // the last place to tell
 }
 
 void ErrorReport::promptForKey(TextScreen& screen, PaceListener& listener,

@@ -123,7 +123,7 @@ void Pace::sleepThroughSignals() {
 
 Pace::Moment RealTimePace::now() {
     timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
+    (void)clock_gettime(CLOCK_MONOTONIC, &time);  // the monotonic clock is always there
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 

@@ -41,7 +41,7 @@ std::string describe(TerminalTakeover::Size size) {
 
 [[noreturn]] void refuse(const std::string& why) {
     const std::string line = "tmorph: " + why + "\n";
-    OutputChannel::writeAll(STDERR_FILENO, line);
+    (void)OutputChannel::writeAll(STDERR_FILENO, line);  // nowhere else to tell it
     std::exit(exitFailure);
 }
 
@@ -86,7 +86,8 @@ Frame& frame() {
 void Frame::start(Pace& pace, ProgramFrame::Show show) {
     // The glyphs start as UTF-8: only another character set needs the locale.
     if (!GlyphEncoder::environmentNamesUtf8()) {
-        std::setlocale(LC_CTYPE, "");
+        // A locale that cannot be set leaves C: ASCII, and "?" for the rest.
+        (void)std::setlocale(LC_CTYPE, "");
         glyphs_ = GlyphEncoder::forCurrentLocale();
     }
     outputIsTerminal_ = isatty(STDOUT_FILENO) == 1;

@@ -11,6 +11,9 @@
 
 namespace tmorph {
 
+// The calls that fill a signal set fail only for a number that is no signal;
+// their results are dropped, every number here being one.
+
 namespace {
 
 constexpr sig_atomic_t endingKind = 1;
@@ -109,12 +112,12 @@ void settleOutputDescriptor() {
     settleOutputDescriptor();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
+    (void)sigemptyset(&standard.sa_mask);
     // For a valid signal neither call can fail.
     (void)sigaction(signal, &standard, nullptr);
     sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
+    (void)sigemptyset(&only);
+    (void)sigaddset(&only, signal);
     (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
     (void)raise(signal);  // should it come back, the exit below ends the program
     // A signal whose default is to be ignored or to stop would come back here.
@@ -172,7 +175,7 @@ SignalWatch::Role SignalWatch::roleOf(int signal, bool screenMode) {
 // signals blocked meanwhile, and SIG_IGN drops whatever arrived in between.
 void SignalWatch::watch(int signal, Role role) {
     struct sigaction action {};
-    sigemptyset(&action.sa_mask);
+    (void)sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting call returns and the flag is seen at once
     switch (role) {
         case Role::ignored: action.sa_handler = SIG_IGN; break;
@@ -205,14 +208,14 @@ void SignalWatch::install(bool screenMode) {
     state.installed = this;
     sigset_t all;
     sigset_t before;
-    sigfillset(&all);
+    (void)sigfillset(&all);
     // With valid arguments neither call can fail.
     (void)sigprocmask(SIG_BLOCK, &all, &before);
     for (int signal = 1; signal < NSIG; ++signal) {
         const Role role = roleOf(signal, screenMode);
         if (role == Role::untouched) continue;
         watch(signal, role);
-        if (role == Role::fault) sigdelset(&before, signal);
+        if (role == Role::fault) (void)sigdelset(&before, signal);
     }
     (void)sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -287,7 +290,7 @@ void SignalWatch::stopNow(int signal) {
     struct sigaction standard {};
     struct sigaction ours {};
     standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
+    (void)sigemptyset(&standard.sa_mask);
     // For a valid signal none of the three calls can fail.
     (void)sigaction(signal, &standard, &ours);
     (void)raise(signal);  // stops here; an orphaned process group just goes on

@@ -184,7 +184,7 @@ Lookup selectTerminal(const std::string& type, int fd) {
     static auto& loaded = *new std::vector<std::pair<std::string, TERMINAL*>>;
     for (const auto& [loadedName, terminal] : loaded) {
         if (loadedName == type) {
-            set_curterm(terminal);  // the entry it replaces stays in the list
+            (void)set_curterm(terminal);  // the entry it replaces stays in the list
             return Lookup{};
         }
     }
@@ -289,7 +289,7 @@ void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds) con
             const long nanoseconds = tenthsOfMilliseconds * 100'000L;
             const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
             // A signal cuts the delay short: acting on it matters more.
-            nanosleep(&wait, nullptr);
+            (void)nanosleep(&wait, nullptr);
             return;
         }
         case Sleeps::leftOut: return;

@@ -94,7 +94,8 @@ std::optional<TerminfoEntryFile> TerminfoEntryFile::find(const std::string& type
         return std::nullopt;
     }
     char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(type.front()));
+    (void)std::snprintf(hex, sizeof hex, "%02x",
+                        static_cast<unsigned char>(type.front()));  // 2 digits
     for (const std::string& directory : databaseDirectories()) {
         for (const std::string& letter : {std::string(1, type.front()), std::string(hex)}) {
             std::string path = directory + "/" + letter + "/" + type;
@@ -119,7 +120,7 @@ TerminfoEntryFile::Content TerminfoEntryFile::read(int& error) const {
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     const int readError = n < 0 ? errno : 0;
-    close(fd);
+    (void)close(fd);  // read only: nothing to lose
     if (readError != 0) {
         error = readError;
         return Content::unreadable;
