@@ -312,10 +312,13 @@ protected:
     }
 
     std::optional<TerminalCapabilities> caps_;
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static testkit::CompiledTerminfo* awkwardTypes_;
 };
 
 testkit::CompiledTerminfo* RendererAgainstEmulator::awkwardTypes_ = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 constexpr unsigned firstSeed = 20261222;
 constexpr int seedsPerTerminal = 40;

@@ -135,11 +135,14 @@ protected:
     static const AsciicastFile& file() { return *file_; }
     static const std::vector<AsciicastFile::Event>& events() { return file_->events; }
 
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static inline std::unique_ptr<TemporaryDirectory> directory_;
     static inline std::optional<RedirectedRun> run_;
     static inline std::string text_;
     static inline std::optional<AsciicastFile> file_;
     static inline std::string fault_;
+    // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 };
 
 TEST_F(RecordingFile, ToolEndsWellAndNamesTheFile) {

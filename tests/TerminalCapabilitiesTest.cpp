@@ -98,12 +98,15 @@ protected:
         setenv("TERMINFO_DIRS", empty_->directory().c_str(), 1);
     }
 
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static CompiledTerminfo* types_;
     static CompiledTerminfo* empty_;
 };
 
 CompiledTerminfo* CapabilitiesFixture::types_ = nullptr;
 CompiledTerminfo* CapabilitiesFixture::empty_ = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 struct PaddingCase {
     const char* type;
