@@ -42,8 +42,8 @@ CapturedTerminal::~CapturedTerminal() {
         }
         reader_.join();
     }
-    close(slave_);
-    close(master_);
+    (void)close(slave_);   // done with it
+    (void)close(master_);  // done with it
 }
 
 void CapturedTerminal::write(std::string_view bytes) const {

@@ -83,7 +83,7 @@ constexpr std::array<std::string_view, sideCount> sideNames = {"tmorph", "ncurse
 
 long long threadCpuNanoseconds() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);  // the thread's own clock is always there
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 

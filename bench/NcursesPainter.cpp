@@ -42,8 +42,7 @@ void runTic(const std::string& directory, const std::string& source) {
         throw std::runtime_error("cannot start tic");
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("tic could not compile the terminal entry");
     }
 }
@@ -104,16 +103,18 @@ void NcursesPainter::openScreen(int fd) {
         throw std::runtime_error("cannot open the terminal");
     }
     // The size must come from the terminal itself, not from the environment.
-    unsetenv("LINES");
-    unsetenv("COLUMNS");
+    (void)unsetenv("LINES");    // a valid name: it cannot fail
+    (void)unsetenv("COLUMNS");  // a valid name: it cannot fail
     const char* saved = std::getenv("TERMINFO");
     const std::string savedTerminfo = saved != nullptr ? saved : "";
-    setenv("TERMINFO", entryDirectory_.c_str(), 1);
+    (void)setenv("TERMINFO", entryDirectory_.c_str(),
+                 1);  // a valid name: only memory could fail it
     screen_ = newterm(entryName_.c_str(), output_, input_);
     if (saved != nullptr) {
-        setenv("TERMINFO", savedTerminfo.c_str(), 1);
+        (void)setenv("TERMINFO", savedTerminfo.c_str(),
+                     1);  // a valid name: only memory could fail it
     } else {
-        unsetenv("TERMINFO");
+        (void)unsetenv("TERMINFO");  // a valid name: it cannot fail
     }
     if (screen_ == nullptr) throw std::runtime_error("newterm failed");
     own_ = cur_term;

@@ -344,8 +344,9 @@ Measurement measureInXterm(const std::string& name, const std::string& program,
     const pid_t xterm = fork();
     if (xterm < 0) throw std::runtime_error("fork failed");
     if (xterm == 0) {
-        setenv("DISPLAY", display.name().c_str(), 1);
-        setenv("LANG", "C.UTF-8", 1);
+        (void)setenv("DISPLAY", display.name().c_str(),
+                     1);                     // a valid name: only memory could fail it
+        (void)setenv("LANG", "C.UTF-8", 1);  // a valid name: only memory could fail it
         execl(xtermPath, xtermPath, "-geometry", "80x25", "-u8", "-e", program.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);

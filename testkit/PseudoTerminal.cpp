@@ -35,8 +35,9 @@ winsize windowOf(PseudoTerminal::Size size) {
     return window;
 }
 
+// The harness's own ends of pipes and terminals lose nothing when they close.
 void closeIfOpen(int& fd) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) (void)close(fd);
     fd = -1;
 }
 
@@ -51,9 +52,10 @@ void arrangeDescriptors(int noticeEnd, int releaseEnd) {
             dup2(release, releaseDescriptor) < 0) {
             _exit(childSetUpFailed);
         }
-        close_range(releaseDescriptor + 1, ~0U, 0);
+        // Not given the flags it refuses, it closes or there was nothing open.
+        (void)close_range(releaseDescriptor + 1, ~0U, 0);
     } else {
-        close_range(noticeDescriptor, ~0U, 0);
+        (void)close_range(noticeDescriptor, ~0U, 0);
     }
 }
 
@@ -95,7 +97,7 @@ void PseudoTerminal::startChild(const ProgramLaunch& launch, Stepping stepping) 
     if (pid_ < 0) {
         const int failure = errno;
         for (int fd : {noticePipe[0], noticePipe[1], releasePipe[0], releasePipe[1]}) {
-            if (fd >= 0) close(fd);
+            closeIfOpen(fd);
         }
         throw std::runtime_error(std::string("PseudoTerminal: forkpty: ") + std::strerror(failure));
     }
@@ -103,14 +105,15 @@ void PseudoTerminal::startChild(const ProgramLaunch& launch, Stepping stepping) 
         arrangeDescriptors(noticePipe[1], releasePipe[0]);
         image.exec();
     }
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
     // Reads never block, so readAvailable() can take what is queued and stop.
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // A descriptor just opened takes any of these flags.
+    (void)fcntl(master_, F_SETFD, FD_CLOEXEC);
+    (void)fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     masterOpen_ = true;
     if (const char* name = ptsname(master_)) deviceName_ = name;
     if (stepping == Stepping::on) {
-        close(noticePipe[1]);
-        close(releasePipe[0]);
+        closeIfOpen(noticePipe[1]);
+        closeIfOpen(releasePipe[0]);
         notices_ = noticePipe[0];
         releases_ = releasePipe[1];
         noticesOpen_ = true;

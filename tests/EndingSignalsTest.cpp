@@ -304,7 +304,7 @@ void fillTheTerminal(const std::string& device) {
         pollfd room{filler, POLLOUT, 0};
         if (poll(&room, 1, settleMilliseconds) != 1) break;
     }
-    close(filler);
+    (void)close(filler);  // done with it
 }
 
 TEST(EndingWithAReaderBehind, GivesTheTerminalBackWholeOnceTheReaderCatchesUp) {

@@ -206,9 +206,10 @@ public:
     ~LocaleVariables() {
         for (const auto& [name, value] : saved_) {
             if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
+                (void)setenv(name.c_str(), value->c_str(),
+                             1);  // a valid name: only memory could fail it
             } else {
-                unsetenv(name.c_str());
+                (void)unsetenv(name.c_str());  // a valid name: it cannot fail
             }
         }
     }
@@ -220,9 +221,9 @@ private:
         const char* before = std::getenv(name);
         saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
         if (value != nullptr) {
-            setenv(name, value, 1);
+            (void)setenv(name, value, 1);  // a valid name: only memory could fail it
         } else {
-            unsetenv(name);
+            (void)unsetenv(name);  // a valid name: it cannot fail
         }
     }
 
