@@ -42,11 +42,11 @@ CapturedTerminal::~CapturedTerminal() {
         }
         reader_.join();
     }
-    close(slave_);
-    close(master_);
+    (void)close(slave_);   // done with it
+    (void)close(master_);  // done with it
 }
 
-void CapturedTerminal::write(std::string_view bytes) {
+void CapturedTerminal::write(std::string_view bytes) const {
     while (!bytes.empty()) {
         const ssize_t written = ::write(slave_, bytes.data(), bytes.size());
         if (written < 0) {

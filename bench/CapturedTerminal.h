@@ -31,7 +31,7 @@ public:
     int slave() const { return slave_; }
 
     // Writes all bytes to the slave side.
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) const;
     // The bytes written to the slave since the previous mark.
     std::string mark();
     // Everything received, without fences. Stops the reader.

@@ -55,6 +55,7 @@
 #include "show/ConversionShow.h"
 #include "testkit/EmulatedScreen.h"
 #include "testkit/ModelPicture.h"
+#include "testkit/WholeNumber.h"
 
 namespace tmorph {
 namespace {
@@ -82,7 +83,7 @@ constexpr std::array<std::string_view, sideCount> sideNames = {"tmorph", "ncurse
 
 long long threadCpuNanoseconds() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);  // the thread's own clock is always there
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
@@ -416,7 +417,7 @@ void printRates(const std::vector<Outcome>& outcomes) {
 int compare(const Options& options) {
     // ncursesw sends UTF-8 only in a UTF-8 locale.
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: no C.UTF-8 locale\n");
+        (void)std::fprintf(stderr, "tmorph-ncurses-comparison: no C.UTF-8 locale\n");
         return exitFailed;
     }
     std::vector<Outcome> outcomes;
@@ -453,6 +454,17 @@ const TerminalType* standardType(std::string_view name) {
 }  // namespace
 }  // namespace tmorph
 
+namespace {
+
+int refuseArguments() {
+    (void)std::fprintf(stderr,
+                       "usage: tmorph-ncurses-comparison [--own-pair] [--census] "
+                       "[--dump DIRECTORY] [--type TYPE]... [--refresh-rate HZ]...\n");
+    return tmorph::exitFailed;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     tmorph::Options options;
     for (int i = 1; i < argc; ++i) {
@@ -468,12 +480,11 @@ int main(int argc, char** argv) {
             const tmorph::TerminalType* known = tmorph::standardType(name);
             options.types.push_back(known != nullptr ? *known : tmorph::TerminalType{name, 1.0});
         } else if (argument == "--refresh-rate" && i + 1 < argc) {
-            options.refreshRates.push_back(std::atol(argv[++i]));
+            const std::optional<long> rate = tmorph::testkit::wholeNumber<long>(argv[++i]);
+            if (!rate || *rate <= 0) return refuseArguments();
+            options.refreshRates.push_back(*rate);
         } else {
-            std::fprintf(stderr,
-                         "usage: tmorph-ncurses-comparison [--own-pair] [--census] "
-                         "[--dump DIRECTORY] [--type TYPE]... [--refresh-rate HZ]...\n");
-            return tmorph::exitFailed;
+            return refuseArguments();
         }
     }
     if (options.types.empty()) options.types = tmorph::standardTypes;
@@ -483,10 +494,10 @@ int main(int argc, char** argv) {
     try {
         return tmorph::compare(options);
     } catch (const tmorph::RunTimeError& error) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: the show raised run-time error %d\n",
-                     error.number());
+        (void)std::fprintf(stderr, "tmorph-ncurses-comparison: the show raised run-time error %d\n",
+                           error.number());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tmorph-ncurses-comparison: %s\n", error.what());
+        (void)std::fprintf(stderr, "tmorph-ncurses-comparison: %s\n", error.what());
     }
     return tmorph::exitFailed;
 }

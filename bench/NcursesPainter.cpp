@@ -42,8 +42,7 @@ void runTic(const std::string& directory, const std::string& source) {
         throw std::runtime_error("cannot start tic");
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("tic could not compile the terminal entry");
     }
 }
@@ -71,8 +70,9 @@ NcursesPainter::~NcursesPainter() {
         delscreen(screen_);
     }
     set_curterm(previous_);
-    if (output_ != nullptr) std::fclose(output_);
-    if (input_ != nullptr) std::fclose(input_);
+    // Everything written has been counted already; nothing is left to lose.
+    if (output_ != nullptr) (void)std::fclose(output_);
+    if (input_ != nullptr) (void)std::fclose(input_);
     if (!entryDirectory_.empty()) std::filesystem::remove_all(entryDirectory_);
 }
 
@@ -103,16 +103,18 @@ void NcursesPainter::openScreen(int fd) {
         throw std::runtime_error("cannot open the terminal");
     }
     // The size must come from the terminal itself, not from the environment.
-    unsetenv("LINES");
-    unsetenv("COLUMNS");
+    (void)unsetenv("LINES");    // a valid name: it cannot fail
+    (void)unsetenv("COLUMNS");  // a valid name: it cannot fail
     const char* saved = std::getenv("TERMINFO");
     const std::string savedTerminfo = saved != nullptr ? saved : "";
-    setenv("TERMINFO", entryDirectory_.c_str(), 1);
+    (void)setenv("TERMINFO", entryDirectory_.c_str(),
+                 1);  // a valid name: only memory could fail it
     screen_ = newterm(entryName_.c_str(), output_, input_);
     if (saved != nullptr) {
-        setenv("TERMINFO", savedTerminfo.c_str(), 1);
+        (void)setenv("TERMINFO", savedTerminfo.c_str(),
+                     1);  // a valid name: only memory could fail it
     } else {
-        unsetenv("TERMINFO");
+        (void)unsetenv("TERMINFO");  // a valid name: it cannot fail
     }
     if (screen_ == nullptr) throw std::runtime_error("newterm failed");
     own_ = cur_term;
@@ -159,7 +161,7 @@ void NcursesPainter::paint(const TextScreen& screen) {
 
 // wadd_wchnstr neither moves the cursor nor wraps, so a write into the last
 // column of row 24 cannot scroll the window as waddch's would.
-void NcursesPainter::putCells(const TextScreen& screen, int row, int first, int last) {
+void NcursesPainter::putCells(const TextScreen& screen, int row, int first, int last) const {
     std::array<cchar_t, TextScreen::width> cells{};
     const int count = last - first + 1;
     for (int i = 0; i < count; ++i) cells[i] = cellOf(screen.cell(row, first + i).code, pair_);

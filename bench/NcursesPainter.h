@@ -49,7 +49,7 @@ private:
     void compileEntry(const std::string& terminalType);
     void openScreen(int fd);
     void chooseSettings(Colours colours);
-    void putCells(const TextScreen& screen, int row, int first, int last);
+    void putCells(const TextScreen& screen, int row, int first, int last) const;
     void placeCursor(const TextScreen& screen);
 
     std::string entryDirectory_;

@@ -9,6 +9,7 @@
 //   writes <count>
 //   write <nanoseconds> <bytes>      (one line per write, in order)
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -58,7 +59,7 @@ Call next(const char* name) {
 
 long long monotonicNanoseconds() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);  // the monotonic clock is always there
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
@@ -76,14 +77,15 @@ __attribute__((destructor)) void report() {
     if (path == nullptr) return;
     std::FILE* out = std::fopen(path, "w");
     if (out == nullptr) return;
-    const long writes = counted.writes;
-    (void)std::fprintf(out, "sleeps %ld\nwrites %ld\n", counted.sleeps, writes);
-    const long kept = writes < notesKept ? writes : notesKept;
+    const long total = counted.writes;
+    bool written = std::fprintf(out, "sleeps %ld\nwrites %ld\n", counted.sleeps, total) >= 0;
+    const long kept = std::min(total, notesKept);
     for (long i = 0; i < kept; ++i) {
         const WriteNote& note = counted.notes[static_cast<std::size_t>(i)];
-        (void)std::fprintf(out, "write %lld %ld\n", note.nanoseconds, note.bytes);
+        written = std::fprintf(out, "write %lld %ld\n", note.nanoseconds, note.bytes) >= 0 && written;
     }
-    (void)std::fclose(out);
+    // Counts cut short would be wrong counts: then there are none.
+    if (std::fclose(out) != 0 || !written) (void)std::remove(path);
 }
 
 // Whether fd is the terminal (or file) that standard output is.
@@ -99,9 +101,11 @@ bool reachesStandardOutput(int fd) {
 
 }  // namespace
 
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
-extern "C" ssize_t write(int fd, const void* data, size_t count) {
-    const ssize_t written = counted.realWrite(fd, data, count);
+// The wrappers' parameters are named as the C library's declarations name
+// them.
+
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+    const ssize_t written = counted.realWrite(fd, buf, n);
     if (written > 0 && reachesStandardOutput(fd)) {
         const long index = counted.writes;
         if (index < notesKept) {
@@ -112,20 +116,17 @@ extern "C" ssize_t write(int fd, const void* data, size_t count) {
     return written;
 }
 
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
-extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+extern "C" int ppoll(pollfd* fds, nfds_t nfds, const timespec* timeout, const sigset_t* ss) {
     counted.sleeps = counted.sleeps + 1;
-    return counted.realPpoll(fds, count, timeout, mask);
+    return counted.realPpoll(fds, nfds, timeout, ss);
 }
 
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
-extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
+extern "C" int clock_nanosleep(clockid_t id, int flags, const timespec* req, timespec* rem) {
     counted.sleeps = counted.sleeps + 1;
-    return counted.realClockSleep(clock, flags, until, left);
+    return counted.realClockSleep(id, flags, req, rem);
 }
 
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library names its own
-extern "C" int nanosleep(const timespec* span, timespec* left) {
+extern "C" int nanosleep(const timespec* time, timespec* remaining) {
     counted.sleeps = counted.sleeps + 1;
-    return counted.realSleep(span, left);
+    return counted.realSleep(time, remaining);
 }

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,7 @@
 #include "testkit/ProgramPaths.h"
 #include "testkit/PseudoTerminal.h"
 #include "testkit/TemporaryDirectory.h"
+#include "testkit/WholeNumber.h"
 
 namespace {
 
@@ -242,14 +244,30 @@ struct Options {
     bool paced = true;
 };
 
+[[noreturn]] void refuseArguments(const char* program) {
+    (void)std::fprintf(stderr,
+                       "usage: %s [--program PATH] [--before PATH] [--no-before] "
+                       "[--emulator-runs N] [--unpaced-runs N] [--first-byte-pairs N] "
+                       "[--no-paced]\n",
+                       program);
+    std::exit(2);
+}
+
+// A count given on the command line: a whole number, 0 or more.
+int countIn(const char* text, const char* program) {
+    const std::optional<int> count = tmorph::testkit::wholeNumber<int>(text);
+    if (!count || *count < 0) refuseArguments(program);
+    return *count;
+}
+
 Options parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--unpaced-runs" && i + 1 < argc) {
-            options.unpacedRuns = std::atoi(argv[++i]);
+            options.unpacedRuns = countIn(argv[++i], argv[0]);
         } else if (argument == "--first-byte-pairs" && i + 1 < argc) {
-            options.firstBytePairs = std::atoi(argv[++i]);
+            options.firstBytePairs = countIn(argv[++i], argv[0]);
         } else if (argument == "--program" && i + 1 < argc) {
             options.program = argv[++i];
         } else if (argument == "--before" && i + 1 < argc) {
@@ -257,16 +275,11 @@ Options parse(int argc, char** argv) {
         } else if (argument == "--no-before") {
             options.measureBefore = false;
         } else if (argument == "--emulator-runs" && i + 1 < argc) {
-            options.emulatorRuns = std::atoi(argv[++i]);
+            options.emulatorRuns = countIn(argv[++i], argv[0]);
         } else if (argument == "--no-paced") {
             options.paced = false;
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--program PATH] [--before PATH] [--no-before] "
-                         "[--emulator-runs N] [--unpaced-runs N] [--first-byte-pairs N] "
-                         "[--no-paced]\n",
-                         argv[0]);
-            std::exit(2);
+            refuseArguments(argv[0]);
         }
     }
     return options;
@@ -331,8 +344,9 @@ Measurement measureInXterm(const std::string& name, const std::string& program,
     const pid_t xterm = fork();
     if (xterm < 0) throw std::runtime_error("fork failed");
     if (xterm == 0) {
-        setenv("DISPLAY", display.name().c_str(), 1);
-        setenv("LANG", "C.UTF-8", 1);
+        (void)setenv("DISPLAY", display.name().c_str(),
+                     1);                     // a valid name: only memory could fail it
+        (void)setenv("LANG", "C.UTF-8", 1);  // a valid name: only memory could fail it
         execl(xtermPath, xtermPath, "-geometry", "80x25", "-u8", "-e", program.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -407,7 +421,7 @@ int main(int argc, char** argv) {
                         ProgramLaunch::of(tmorph::testkit::paths::steppedProgram), unpacedLimit));
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "tmorph-run-benchmark: %s\n", failure.what());
+        (void)std::fprintf(stderr, "tmorph-run-benchmark: %s\n", failure.what());
         return 1;
     }
     printTable(measurements);

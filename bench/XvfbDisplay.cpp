@@ -39,27 +39,27 @@ XvfbDisplay::XvfbDisplay() {
     server_ = fork();
     if (server_ < 0) throw std::runtime_error("fork failed");
     if (server_ == 0) {
-        close(pipeFds[0]);
+        (void)close(pipeFds[0]);  // done with it
         const std::string fd = std::to_string(pipeFds[1]);
         execl(serverPath, serverPath, "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
               "1024x768x24", static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(pipeFds[1]);
+    (void)close(pipeFds[1]);  // done with it
     try {
         name_ = std::string(1, ':').append(readDisplayNumber(pipeFds[0]));
     } catch (...) {
-        close(pipeFds[0]);
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
+        (void)close(pipeFds[0]);       // done with it
+        (void)kill(server_, SIGTERM);  // a child not yet reaped can always be signalled
+        (void)waitpid(server_, nullptr, 0);
         throw;
     }
-    close(pipeFds[0]);
+    (void)close(pipeFds[0]);  // done with it
 }
 
 XvfbDisplay::~XvfbDisplay() {
     if (server_ <= 0) return;
-    kill(server_, SIGTERM);
+    (void)kill(server_, SIGTERM);  // see above
     while (waitpid(server_, nullptr, 0) < 0 && errno == EINTR) {}
 }
 

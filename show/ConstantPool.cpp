@@ -4,9 +4,12 @@
 #include <bit>
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "console/machine/DataSegment.h"
+#include "console/machine/LittleEndian.h"
 
 namespace tmorph {
 
@@ -18,8 +21,8 @@ constexpr std::size_t textHeaderSize = 4;
 constexpr std::size_t numberSize = 4;
 
 struct PoolEntry {
-    bool isText;
-    std::size_t index;
+    bool isText = false;
+    std::size_t index = 0;
     std::optional<std::uint8_t> fill;
 };
 
@@ -133,8 +136,7 @@ static_assert(layout.fillsMatchLengths, "a fill byte follows exactly the texts o
 static_assert(layout.end == ConstantPool::end, "the pool fills offsets 80 to 1145");
 
 void appendWord(std::vector<std::uint8_t>& bytes, std::size_t word) {
-    bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
+    LittleEndian::append(bytes, static_cast<std::uint16_t>(word));
 }
 
 void appendText(std::vector<std::uint8_t>& bytes, const PoolEntry& entry) {
@@ -147,10 +149,7 @@ void appendText(std::vector<std::uint8_t>& bytes, const PoolEntry& entry) {
 }
 
 void appendNumber(std::vector<std::uint8_t>& bytes, const PoolEntry& entry) {
-    const auto bits = std::bit_cast<std::uint32_t>(showNumbers[entry.index].value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
-    }
+    LittleEndian::append(bytes, std::bit_cast<std::uint32_t>(showNumbers[entry.index].value));
 }
 
 std::vector<std::uint8_t> poolImage() {
@@ -180,12 +179,8 @@ std::string_view ConstantPool::text(ShowText which) const {
 }
 
 Single ConstantPool::number(ShowNumber which) const {
-    const std::uint16_t offset = numberOffset(which);
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) {
-        bits = (bits << 8) | segment_.peekByte(static_cast<std::uint16_t>(offset + i));
-    }
-    return std::bit_cast<Single>(bits);
+    const std::string_view bytes = segment_.view(numberOffset(which), sizeof(Single));
+    return std::bit_cast<Single>(LittleEndian::read<std::uint32_t>(std::span(bytes)));
 }
 
 std::uint16_t ConstantPool::headerOffset(ShowText which) {
@@ -197,8 +192,7 @@ std::uint16_t ConstantPool::numberOffset(ShowNumber which) {
 }
 
 std::uint16_t ConstantPool::wordAt(std::uint16_t offset) const {
-    return static_cast<std::uint16_t>(
-        segment_.peekByte(offset) | segment_.peekByte(static_cast<std::uint16_t>(offset + 1)) << 8);
+    return LittleEndian::read<std::uint16_t>(std::span(segment_.view(offset, 2)));
 }
 
 }  // namespace tmorph

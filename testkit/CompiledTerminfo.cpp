@@ -1,10 +1,20 @@
 #include "testkit/CompiledTerminfo.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
+#include "testkit/ProgramLaunch.h"
+#include "testkit/RedirectedRun.h"
+
 namespace tmorph::testkit {
+
+namespace {
+
+// ncurses' own tools, where Debian keeps them.
+constexpr const char* compiler = "/usr/bin/tic";
+constexpr const char* comparer = "/usr/bin/infocmp";
+
+}  // namespace
 
 CompiledTerminfo::CompiledTerminfo(const std::string& source) {
     if (source.empty()) return;
@@ -12,11 +22,11 @@ CompiledTerminfo::CompiledTerminfo(const std::string& source) {
     std::ofstream(sourceFile) << source;
     // -x keeps capabilities tic does not know; use= is resolved from the
     // system's database at compile time, so the result stands alone.
-    const std::string command =
-        "tic -x -o '" + directory() + "' '" + sourceFile + "' 2>'" + sourceFile + ".log'";
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("tic refused the entries: " +
-                                 TemporaryDirectory::read(sourceFile + ".log"));
+    const RedirectedRun run =
+        RedirectedRun::of(ProgramLaunch::of(compiler, {"-x", "-o", directory(), sourceFile}));
+    if (run.status != WaitStatus::exited(0)) {
+        throw std::runtime_error("tic refused the entries (" + run.status.describe() +
+                                 "): " + run.errors);
     }
 }
 
@@ -24,10 +34,9 @@ std::vector<std::string> CompiledTerminfo::environment() const {
     return {"TERMINFO=" + directory(), "TERMINFO_DIRS=" + directory()};
 }
 
+// The launch's environment names no database of its own.
 bool CompiledTerminfo::systemKnows(const std::string& type) {
-    const std::string command =
-        "env -u TERMINFO -u TERMINFO_DIRS infocmp '" + type + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return RedirectedRun::of(ProgramLaunch::of(comparer, {type})).status == WaitStatus::exited(0);
 }
 
 }  // namespace tmorph::testkit

@@ -50,10 +50,11 @@ std::optional<std::string> ModelPicture::firstDifference(const TextScreen& model
                                        shown.background(row, column) == want.background);
             if (character == want.character && colourRight) continue;
             char where[112];
-            std::snprintf(where, sizeof where,
-                          "cell (%d,%d) shows U+%04X%s, the model holds code %d", row, column,
-                          static_cast<unsigned>(character),
-                          colourRight ? "" : " in the wrong colours", model.cell(row, column).code);
+            // Room for the longest: every number at its widest.
+            (void)std::snprintf(
+                where, sizeof where, "cell (%d,%d) shows U+%04X%s, the model holds code %d", row,
+                column, static_cast<unsigned>(character),
+                colourRight ? "" : " in the wrong colours", model.cell(row, column).code);
             return where;
         }
     }

@@ -32,7 +32,7 @@ std::string cursorDifference(const ScreenPicture& expected, const ScreenPicture&
 
 std::string PictureDifferences::described(char32_t character) {
     char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    (void)std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));  // fits
     std::string text = "'";
     text += utf8Of(character);
     text += "' (";

@@ -15,11 +15,12 @@ constexpr int cannotExecute = 127;
 void resetSignals() {
     for (int number = 1; number < NSIG; ++number) {
         if (number == SIGKILL || number == SIGSTOP) continue;
-        std::signal(number, SIG_DFL);
+        // The C library's own signals refuse, and keep what it gave them.
+        (void)std::signal(number, SIG_DFL);
     }
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    (void)sigprocmask(SIG_SETMASK, &none, nullptr);  // an empty mask is always taken
 }
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {

@@ -35,8 +35,9 @@ winsize windowOf(PseudoTerminal::Size size) {
     return window;
 }
 
+// The harness's own ends of pipes and terminals lose nothing when they close.
 void closeIfOpen(int& fd) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) (void)close(fd);
     fd = -1;
 }
 
@@ -51,9 +52,10 @@ void arrangeDescriptors(int noticeEnd, int releaseEnd) {
             dup2(release, releaseDescriptor) < 0) {
             _exit(childSetUpFailed);
         }
-        close_range(releaseDescriptor + 1, ~0U, 0);
+        // Not given the flags it refuses, it closes or there was nothing open.
+        (void)close_range(releaseDescriptor + 1, ~0U, 0);
     } else {
-        close_range(noticeDescriptor, ~0U, 0);
+        (void)close_range(noticeDescriptor, ~0U, 0);
     }
 }
 
@@ -66,13 +68,15 @@ std::string secondsOf(PseudoTerminal::Timeout timeout) {
 PseudoTerminal::PseudoTerminal(const ProgramLaunch& launch, Size size, Stepping stepping)
     : size_(size) {
     // A write to a pipe whose reader has gone must fail, not end the test.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        throw std::runtime_error(std::string("PseudoTerminal: SIGPIPE: ") + std::strerror(errno));
+    }
     startChild(launch, stepping);
 }
 
 PseudoTerminal::~PseudoTerminal() {
     if (pid_ > 0 && !ended_) {
-        kill(pid_, SIGKILL);
+        (void)kill(pid_, SIGKILL);  // a child not yet reaped can always be killed
         reap(true);
     }
     closeIfOpen(master_);
@@ -93,7 +97,7 @@ void PseudoTerminal::startChild(const ProgramLaunch& launch, Stepping stepping) 
     if (pid_ < 0) {
         const int failure = errno;
         for (int fd : {noticePipe[0], noticePipe[1], releasePipe[0], releasePipe[1]}) {
-            if (fd >= 0) close(fd);
+            closeIfOpen(fd);
         }
         throw std::runtime_error(std::string("PseudoTerminal: forkpty: ") + std::strerror(failure));
     }
@@ -101,14 +105,15 @@ void PseudoTerminal::startChild(const ProgramLaunch& launch, Stepping stepping) 
         arrangeDescriptors(noticePipe[1], releasePipe[0]);
         image.exec();
     }
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
     // Reads never block, so readAvailable() can take what is queued and stop.
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // A descriptor just opened takes any of these flags.
+    (void)fcntl(master_, F_SETFD, FD_CLOEXEC);
+    (void)fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     masterOpen_ = true;
     if (const char* name = ptsname(master_)) deviceName_ = name;
     if (stepping == Stepping::on) {
-        close(noticePipe[1]);
-        close(releasePipe[0]);
+        closeIfOpen(noticePipe[1]);
+        closeIfOpen(releasePipe[0]);
         notices_ = noticePipe[0];
         releases_ = releasePipe[1];
         noticesOpen_ = true;
@@ -223,8 +228,11 @@ void PseudoTerminal::resize(Size size) {
     size_ = size;
 }
 
-void PseudoTerminal::sendSignal(int signal) {
-    if (!ended_) kill(pid_, signal);
+void PseudoTerminal::sendSignal(int signal) const {
+    if (!ended_ && kill(pid_, signal) != 0) {
+        throw std::runtime_error("PseudoTerminal: signal " + std::to_string(signal) + ": " +
+                                 std::strerror(errno));
+    }
 }
 
 std::optional<std::string> PseudoTerminal::takeNoticeLine() {
@@ -252,7 +260,7 @@ std::optional<long> PseudoTerminal::awaitPause(Timeout timeout) {
     }
 }
 
-void PseudoTerminal::releasePause() {
+void PseudoTerminal::releasePause() const {
     if (releases_ < 0) return;
     const char byte = 1;
     // A program that has gone cannot be released; its end shows elsewhere.
@@ -292,7 +300,7 @@ WaitStatus PseudoTerminal::waitForExit(Timeout timeout) {
     const auto deadline = Clock::now() + timeout;
     while (!ended_ && !reap(false)) {
         if (Clock::now() > deadline) {
-            kill(pid_, SIGKILL);
+            (void)kill(pid_, SIGKILL);  // see the destructor
             reap(true);
             timedOut("the program to end", timeout);
         }

@@ -72,13 +72,13 @@ public:
     void sendKeys(std::string_view bytes);
     // Sets the window size; the kernel sends SIGWINCH to the program.
     void resize(Size size);
-    void sendSignal(int signal);
+    void sendSignal(int signal) const;
 
     // Stepping. Waits for the next pause notice and returns its count; the
     // program then stands still until releasePause(). Returns nothing when
     // the program closed its end (it ended, or stopped stepping).
     std::optional<long> awaitPause(Timeout timeout = pauseTimeout);
-    void releasePause();
+    void releasePause() const;
     // Closes the release pipe: the program runs on without stopping.
     void stopStepping();
 

@@ -21,7 +21,7 @@ constexpr int reapIntervalMs = 10;
 void redirect(const char* path, int flags, int target) {
     const int fd = open(path, flags, 0600);
     if (fd < 0 || dup2(fd, target) < 0) _exit(childSetUpFailed);
-    close(fd);
+    (void)close(fd);  // dup2 keeps it open as target
 }
 
 }  // namespace
@@ -39,10 +39,12 @@ RedirectedRun RedirectedRun::of(const ProgramLaunch& launch, std::chrono::millis
         throw std::runtime_error(std::string("RedirectedRun: fork: ") + std::strerror(errno));
     }
     if (pid == 0) {
-        setsid();  // no controlling terminal either
+        // No controlling terminal either: a fresh child is no group leader,
+        // so it always gets a session of its own.
+        (void)setsid();
         redirect("/dev/null", O_RDONLY, STDIN_FILENO);
         redirect(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
-        close_range(STDERR_FILENO + 1, ~0U, 0);
+        (void)close_range(STDERR_FILENO + 1, ~0U, 0);  // it closes, or nothing was open
         image.exec();
     }
 
@@ -50,12 +52,12 @@ RedirectedRun RedirectedRun::of(const ProgramLaunch& launch, std::chrono::millis
     int raw = 0;
     while (waitpid(pid, &raw, WNOHANG) != pid) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &raw, 0);
+            (void)kill(pid, SIGKILL);  // a child not yet reaped can always be killed
+            (void)waitpid(pid, &raw, 0);
             throw std::runtime_error("RedirectedRun: " + launch.arguments.front() +
                                      " did not end in time");
         }
-        poll(nullptr, 0, reapIntervalMs);
+        (void)poll(nullptr, 0, reapIntervalMs);  // a sleep: cut short, the loop looks again
     }
     return RedirectedRun{TemporaryDirectory::read(outputFile), TemporaryDirectory::read(errorFile),
                          WaitStatus{raw}};

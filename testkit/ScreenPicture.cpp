@@ -11,7 +11,7 @@ std::string ScreenPicture::Colour::describe() const {
         case Kind::palette: return "palette " + std::to_string(index);
         case Kind::direct: {
             char text[16];
-            std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb));
+            (void)std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb));  // fits
             return text;
         }
     }
@@ -59,7 +59,7 @@ std::string ScreenPicture::dump() const {
     out += '\n';
     for (int row = 1; row <= rows_; ++row) {
         char number[16];
-        std::snprintf(number, sizeof number, "%3d |", row);
+        (void)std::snprintf(number, sizeof number, "%3d |", row);  // fits
         out += number + rowText(row) + "|\n";
     }
     out += "cursor at row " + std::to_string(cursorRow) + ", column " +

@@ -17,7 +17,7 @@ namespace tmorph::testkit {
 class ShowSession {
 public:
     struct Stop {
-        long count;             // the pause's count
+        long count = 0;         // the pause's count
         ScreenPicture picture;  // what the terminal showed when it began
     };
 

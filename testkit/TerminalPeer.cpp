@@ -24,7 +24,7 @@ TerminalPeer::TerminalPeer(pid_t process) {
     fd_ = open(input.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) fail("opening " + input);
     if (isatty(fd_) != 1) {
-        close(fd_);
+        (void)close(fd_);  // never written to
         fail(input + " is not a terminal");
     }
 }

@@ -128,7 +128,7 @@ TEST_P(BackgroundJob, StoppedLeavesTheTerminalAsTheShellHadIt) {
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
     EXPECT_EQ(TemporaryDirectory::read(noted), "x status 0\n")
         << "the shell's program could not read the terminal";
-    close(gateEnd);
+    (void)close(gateEnd);  // done with it
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, BackgroundJob,

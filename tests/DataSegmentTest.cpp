@@ -163,5 +163,19 @@ TEST(DataSegmentTest, StoreAndViewStayInsideTheSegment) {
     EXPECT_EQ(segment->peekByte(65533), 2);
 }
 
+// The last whole Single of the segment is at 65532; a variable that would
+// reach past the end is refused like a store there, at each offset that
+// would.
+TEST(DataSegmentTest, VariablesStayInsideTheSegment) {
+    const auto segment = freshSegment();
+    SingleVariable last = segment->variableAt(65532);
+    last.store(1.0F);
+    EXPECT_EQ(segment->view(65532, 4), std::string_view("\x00\x00\x80\x3f", 4));
+    EXPECT_EQ(last.load(), 1.0F);
+    for (const std::uint16_t offset : {65533, 65534, 65535}) {
+        EXPECT_THROW(segment->variableAt(offset), std::out_of_range) << "offset " << offset;
+    }
+}
+
 }  // namespace
 }  // namespace tmorph

@@ -23,8 +23,8 @@ public:
         if (pipe2(ends_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
     }
     ~Pipe() {
-        close(ends_[0]);
-        if (ends_[1] >= 0) close(ends_[1]);
+        (void)close(ends_[0]);                     // done with it
+        if (ends_[1] >= 0) (void)close(ends_[1]);  // done with it
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
@@ -32,7 +32,7 @@ public:
     int writeEnd() const { return ends_[1]; }
 
     std::string readAll() {
-        close(ends_[1]);
+        (void)close(ends_[1]);  // done with it
         ends_[1] = -1;
         std::string bytes;
         char chunk[256];

@@ -9,9 +9,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <poll.h>
@@ -20,12 +18,12 @@
 #include <unistd.h>
 
 #include "testkit/CaseName.h"
+#include "testkit/CompiledTerminfo.h"
 #include "testkit/DisturbedShow.h"
 #include "testkit/GivenBackChecks.h"
 #include "testkit/ProcessProbe.h"
 #include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
-#include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalWriteProbe.h"
 
 namespace tmorph::testkit {
@@ -155,18 +153,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeftByTheParent,
 // A terminal whose cursor-normal string is longer than any fixed buffer
 // would hold: the restore that a fault writes carries all of it.
 TEST(FaultOnALongRestore, ShowsTheCursorAgain) {
-    const TemporaryDirectory directory;
     std::string cursorNormal;
     for (int i = 0; i < 60; ++i) cursorNormal += "\\E[?12l";  // blinking off, 360 bytes
     cursorNormal += "\\E[?25h";
-    const std::string source = directory.file("entry").string();
-    std::ofstream(source) << "tmorph-long-cnorm|a long cursor-normal string,\n\tcnorm="
-                          << cursorNormal << ", use=xterm-256color,\n";
-    const std::string compile = "tic -o '" + directory.path().string() + "' '" + source + "'";
-    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+    const CompiledTerminfo database{"tmorph-long-cnorm|a long cursor-normal string,\n\tcnorm=" +
+                                    cursorNormal + ", use=xterm-256color,\n"};
     ProgramLaunch launch = DisturbedShow::withoutCoreFiles();
     launch.term = "tmorph-long-cnorm";
-    launch.extraEnvironment = {"TERMINFO=" + directory.path().string()};
+    launch.extraEnvironment = database.environment();
     DisturbedShow show(launch);
     show.stepToPause(processorTypePause);
     ASSERT_FALSE(show.session().screen().picture().cursorVisible);
@@ -276,7 +270,7 @@ void fillTheTerminal(const std::string& device) {
         pollfd room{filler, POLLOUT, 0};
         if (poll(&room, 1, settleMilliseconds) != 1) break;
     }
-    close(filler);
+    (void)close(filler);  // done with it
 }
 
 TEST(EndingWithAReaderBehind, GivesTheTerminalBackWholeOnceTheReaderCatchesUp) {

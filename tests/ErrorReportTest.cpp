@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "testkit/GivenBackChecks.h"
 #include "testkit/ProcessProbe.h"
 #include "testkit/ProgramLaunch.h"
 #include "testkit/ProgramPaths.h"
@@ -121,6 +122,56 @@ TEST(ErrorReport, AResizeWhileThePromptWaitsRedrawsAndTheWaitGoesOn) {
 
     session.terminal().sendKeys("k");
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+}
+
+// Ctrl-Z while the prompt waits gives the terminal back; once the show goes
+// on, the prompt waits again, and one key still ends it.
+TEST(ErrorReport, AfterAStopWhileThePromptWaitsOneKeyStillEndsIt) {
+    constexpr const char* jobControlShell =
+        "set -m\n"
+        "\"$0\"\n"
+        "read -r line\n"
+        "fg >/dev/null\n";
+    ShowSession session(ProgramLaunch::of("/bin/bash", {"-c", jobControlShell, paths::failingShow}),
+                        standardSize);
+    ASSERT_TRUE(session.awaitPause());
+    session.resume();
+    ASSERT_TRUE(awaitReadingAKey(session)) << "the program never waited for a key";
+
+    session.terminal().sendKeys("\x1a");
+    session.terminal().awaitWaitingForInput("the shell reading its line after the stop");
+    session.terminal().sendKeys("\r");  // fg
+    ASSERT_TRUE(awaitReadingAKey(session)) << "the prompt did not wait again after fg";
+    session.terminal().sendKeys("k");
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+}
+
+// A fault of the program itself (a variable past the data segment's end) is
+// no run-time error of the PC's: no report and no prompt, the terminal given
+// back whole with the cursor below the picture, the fault named on standard
+// error, exit status 1.
+TEST(ErrorReport, AFaultOfTheProgramGivesTheTerminalBackAndIsNamedOnStandardError) {
+    const TemporaryDirectory directory;
+    ProgramLaunch launch = ProgramLaunch::of(paths::failingShow, {"past-the-segment"});
+    launch.standardErrorFile = directory.file("stderr").string();
+    ShowSession session(launch, standardSize, Stepping::off);
+    const TerminalPeer peer(session.terminal().deviceName());
+    EXPECT_EQ(session.waitForExit(), WaitStatus::exited(1));
+    const ScreenPicture picture = session.screen().picture();
+    EXPECT_EQ(trimmed(picture.rowText(2)), "Processor type :") << picture;
+    EXPECT_TRUE(picture.rowBlank(3)) << picture;
+    EXPECT_TRUE(cursorOnAFreshLine(picture));
+    EXPECT_TRUE(givenBackWhole(session, peer));
+    EXPECT_EQ(TemporaryDirectory::read(launch.standardErrorFile),
+              "tmorph: internal error: data segment access past its end\n");
+}
+
+TEST(ErrorReport, AFaultOfTheProgramInStreamModeKeepsWhatTheShowWrote) {
+    const RedirectedRun run =
+        RedirectedRun::of(ProgramLaunch::of(paths::failingShow, {"past-the-segment"}));
+    EXPECT_EQ(run.status, WaitStatus::exited(1));
+    EXPECT_EQ(run.output, "Reading ROM...\r\nProcessor type :");
+    EXPECT_EQ(run.errors, "tmorph: internal error: data segment access past its end\n");
 }
 
 TEST(ErrorReport, WithInputRedirectedIsShownWithoutAPrompt) {

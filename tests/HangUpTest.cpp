@@ -123,14 +123,16 @@ public:
         if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
             throw std::runtime_error("no second pseudo-terminal");
         }
-        fcntl(master_, F_SETFL, O_NONBLOCK);  // the test's own end
         winsize size{25, 80, 0, 0};
-        ioctl(slave_, TIOCSWINSZ, &size);
+        // The test's own end never blocks; the program finds 80x25.
+        if (fcntl(master_, F_SETFL, O_NONBLOCK) != 0 || ioctl(slave_, TIOCSWINSZ, &size) != 0) {
+            throw std::runtime_error("the second pseudo-terminal cannot be set up");
+        }
         path_ = ttyname(slave_);
     }
     ~OtherTerminal() {
         hangUp();
-        if (slave_ >= 0) close(slave_);
+        if (slave_ >= 0) (void)close(slave_);  // done with it
     }
     OtherTerminal(const OtherTerminal&) = delete;
     OtherTerminal& operator=(const OtherTerminal&) = delete;
@@ -144,9 +146,9 @@ public:
     // The program has the terminal open by then: closing the test's own
     // slave end first leaves the master's close to hang it up.
     void hangUp() {
-        if (slave_ >= 0) close(slave_);
+        if (slave_ >= 0) (void)close(slave_);  // the last close is what hangs up
         slave_ = -1;
-        if (master_ >= 0) close(master_);
+        if (master_ >= 0) (void)close(master_);  // see above
         master_ = -1;
     }
 

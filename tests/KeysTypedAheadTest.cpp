@@ -41,7 +41,7 @@ TEST(KeysTypedAhead, BeforeTheShowStartsAreLeftForWhatRunsAfterIt) {
     const int gateEnd = open(gate.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(gateEnd, 0);
     ASSERT_EQ(write(gateEnd, "go\n", 3), 3);
-    close(gateEnd);
+    (void)close(gateEnd);  // done with it
     // A line typed during the show, for the shell to read if the one typed
     // ahead is gone.
     // It must reach the line discipline while the show still has echo off,

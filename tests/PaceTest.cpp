@@ -544,13 +544,13 @@ public:
 TEST(PaceRealClock, ASignalCutsAWaitShortOnlyOnce) {
     SignalWatch signals;
     signals.install(true);
-    ASSERT_GE(SignalWatch::arrivalDescriptor(), 0);
+    ASSERT_GE(signals.wakeDescriptor(), 0);
     RealTimePace pace;
     CountingListener listener;
-    pace.attach(listener);
+    pace.attach(listener, &signals);
     pace.keep();  // the timeline's start
     ASSERT_EQ(listener.pacePoints, 1);
-    std::raise(SIGWINCH);
+    ASSERT_EQ(std::raise(SIGWINCH), 0);
     pace.spend(20ms);
     pace.pauseEnds();
     signals.giveBack();

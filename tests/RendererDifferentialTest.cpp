@@ -224,8 +224,8 @@ std::optional<TerminalCapabilities> loadOnPseudoTerminal(const char* type, std::
         return std::nullopt;
     }
     auto caps = TerminalCapabilities::load(slave, problem, type);
-    close(slave);
-    close(master);
+    (void)close(slave);   // done with it
+    (void)close(master);  // done with it
     return caps;
 }
 
@@ -238,12 +238,13 @@ protected:
     static void TearDownTestSuite() { delete awkwardTypes_; }
 
     void SetUp() override {
-        setenv("TERMINFO", awkwardTypes_->directory().c_str(), 1);
+        (void)setenv("TERMINFO", awkwardTypes_->directory().c_str(),
+                     1);  // a valid name: only memory could fail it
         std::string problem;
         caps_ = GetParam().onPseudoTerminal
                     ? loadOnPseudoTerminal(GetParam().type, problem)
                     : TerminalCapabilities::load(1, problem, GetParam().type);
-        unsetenv("TERMINFO");
+        (void)unsetenv("TERMINFO");  // a valid name: it cannot fail
         ASSERT_TRUE(caps_) << problem;
     }
 
@@ -312,10 +313,13 @@ protected:
     }
 
     std::optional<TerminalCapabilities> caps_;
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static testkit::CompiledTerminfo* awkwardTypes_;
 };
 
 testkit::CompiledTerminfo* RendererAgainstEmulator::awkwardTypes_ = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 constexpr unsigned firstSeed = 20261222;
 constexpr int seedsPerTerminal = 40;

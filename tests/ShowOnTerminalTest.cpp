@@ -258,7 +258,8 @@ constexpr const char* typeAheadWrapper =
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
         lines.push_back(text.substr(start, end - start));
     }
     return lines;

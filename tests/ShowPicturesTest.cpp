@@ -174,8 +174,11 @@ protected:
 
     static const ScreenPicture& picture() { return *picture_; }
 
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static inline std::optional<ScreenPicture> picture_;
     static inline long count_ = 0;
+    // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 };
 
 TEST_F(FirstPause, IsTheShortPause) { EXPECT_EQ(count_, 4000); }
@@ -440,8 +443,11 @@ protected:
         return TemporaryDirectory::read(directory_->file(name));
     }
 
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static inline std::unique_ptr<TemporaryDirectory> directory_;
     static inline std::optional<RedirectedRun> run_;
+    // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 };
 
 TEST_F(ScreenshotTool, EndsWellAndNamesTheFilesItWrote) {

@@ -135,11 +135,14 @@ protected:
     static const AsciicastFile& file() { return *file_; }
     static const std::vector<AsciicastFile::Event>& events() { return file_->events; }
 
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static inline std::unique_ptr<TemporaryDirectory> directory_;
     static inline std::optional<RedirectedRun> run_;
     static inline std::string text_;
     static inline std::optional<AsciicastFile> file_;
     static inline std::string fault_;
+    // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 };
 
 TEST_F(RecordingFile, ToolEndsWellAndNamesTheFile) {
@@ -388,6 +391,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, MalformedJson,
                                            MalformedCase{"DuplicateMember", "{\"a\": 1, \"a\": 2}"},
                                            MalformedCase{"Nothing", ""}),
                          testkit::CaseName());
+
+// A character past U+FFFF comes as a surrogate pair, which is one character
+// of four bytes in UTF-8, as another writer may escape it.
+TEST(JsonValue, ReadsASurrogatePairAsOneCharacter) {
+    EXPECT_EQ(JsonValue::parse("\"\\ud83d\\ude00\"").string(), "\U0001F600");
+    EXPECT_EQ(JsonValue::parse("\"\\udbff\\udfff\"").string(), "\U0010FFFF");
+}
 
 class MalformedAsciicast : public ::testing::TestWithParam<MalformedCase> {};
 

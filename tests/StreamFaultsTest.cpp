@@ -107,7 +107,7 @@ TEST(BrokenPipe, EndsTheProgramQuietlyBySigpipe) {
     ASSERT_TRUE(terminal.awaitPause());
     char firstBytes[16];
     EXPECT_GT(read(reader, firstBytes, sizeof firstBytes), 0) << "nothing in the pipe";
-    close(reader);
+    (void)close(reader);  // done with it
     terminal.stopStepping();
 
     EXPECT_EQ(terminal.waitForExit(), WaitStatus::killedBy(SIGPIPE));

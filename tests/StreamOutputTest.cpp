@@ -158,8 +158,8 @@ TEST(StreamOutput, EndsEveryLineWithCrLfAndKeepsLinesWithin80Columns) {
     ASSERT_TRUE(run.output.ends_with(lineEnd));
     std::size_t start = 0;
     int lineNumber = 1;
-    for (std::size_t end; (end = run.output.find(lineEnd, start)) != std::string::npos;
-         start = end + lineEnd.size(), ++lineNumber) {
+    for (std::size_t end = run.output.find(lineEnd); end != std::string::npos;
+         start = end + lineEnd.size(), end = run.output.find(lineEnd, start), ++lineNumber) {
         const std::string_view line = std::string_view(run.output).substr(start, end - start);
         EXPECT_EQ(line.find_first_of("\r\n"), std::string_view::npos)
             << "line " << lineNumber << " holds a bare line end";
@@ -206,9 +206,10 @@ public:
     ~LocaleVariables() {
         for (const auto& [name, value] : saved_) {
             if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
+                (void)setenv(name.c_str(), value->c_str(),
+                             1);  // a valid name: only memory could fail it
             } else {
-                unsetenv(name.c_str());
+                (void)unsetenv(name.c_str());  // a valid name: it cannot fail
             }
         }
     }
@@ -220,9 +221,9 @@ private:
         const char* before = std::getenv(name);
         saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
         if (value != nullptr) {
-            setenv(name, value, 1);
+            (void)setenv(name, value, 1);  // a valid name: only memory could fail it
         } else {
-            unsetenv(name);
+            (void)unsetenv(name);  // a valid name: it cannot fail
         }
     }
 
@@ -260,7 +261,8 @@ public:
     explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
         if (std::setlocale(LC_CTYPE, name) == nullptr) throw std::runtime_error(name);
     }
-    ~LocaleScope() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    // The name came from setlocale itself: it takes it back.
+    ~LocaleScope() { (void)std::setlocale(LC_CTYPE, saved_.c_str()); }
 
 private:
     std::string saved_;

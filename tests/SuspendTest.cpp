@@ -97,13 +97,21 @@ INSTANTIATE_TEST_SUITE_P(Ways, Stops,
                                            StopCase{"KillTstp", nullptr, SIGTSTP}),
                          testkit::CaseName());
 
-// Stops that come while the show stands stopped: Ctrl-Z, then "bg" sends it
-// on in the background, where it stops again for want of the terminal before
-// drawing anything, the terminal still the shell's; "fg" brings it back, and
-// it draws its whole picture and goes on.
-TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
+// Stops that come while the show stands stopped: Ctrl-Z (or a SIGSTOP, which
+// gives nothing back), then "bg" sends it on in the background, where it
+// stops again for want of the terminal before drawing anything, the terminal
+// still the shell's; "fg" brings it back, and it draws its whole picture and
+// goes on.
+class StopsThenBg : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopsThenBg, StopAgainWithoutDrawingAndFgGoesOn) {
+    const StopCase& stop = GetParam();
+    // As an interactive shell does, the shell takes its own modes back once
+    // the show has stopped: a SIGSTOP leaves the show's.
     constexpr const char* shellScript =
+        "modes=$(stty -g)\n"
         "\"$0\"\n"
+        "stty \"$modes\"\n"
         "read -r line\n"
         "bg >/dev/null\n"
         "read -r line\n"
@@ -115,7 +123,11 @@ TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
     const pid_t program = show.program();
     ASSERT_NE(program, session.terminal().pid()) << "the shell runs no program";
 
-    session.terminal().sendKeys(ctrlZ);
+    if (stop.keys != nullptr) {
+        session.terminal().sendKeys(stop.keys);
+    } else {
+        show.signal(stop.signal);
+    }
     awaitTheShellReadingItsLine(session);
     peer.write("\x1b[2J");  // only a drawing in the background would bring the picture back
     session.terminal().sendKeys(enter);  // bg
@@ -139,6 +151,11 @@ TEST(Suspend, CtrlZThenBgStopsAgainWithoutDrawingAndFgGoesOn) {
     EXPECT_TRUE(showsPause(pauseOfTheStop + 1, session.screen().picture()));
     expectTheShowToEndAsItShould(show);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, StopsThenBg,
+                         ::testing::Values(StopCase{"CtrlZ", ctrlZ, 0},
+                                           StopCase{"KillStop", nullptr, SIGSTOP}),
+                         testkit::CaseName());
 
 // A second Ctrl-Z, after fg, gives the terminal back as the first did: the
 // program is taken over again each time it goes on.

@@ -57,13 +57,14 @@ public:
         if (slave_ < 0 || tcgetattr(slave_, &modes) != 0) {
             throw std::runtime_error("no pseudo-terminal");
         }
-        cfsetospeed(&modes, speed);
-        cfsetispeed(&modes, speed);
-        tcsetattr(slave_, TCSANOW, &modes);
+        if (cfsetospeed(&modes, speed) != 0 || cfsetispeed(&modes, speed) != 0 ||
+            tcsetattr(slave_, TCSANOW, &modes) != 0) {
+            throw std::runtime_error("the pseudo-terminal takes no such speed");
+        }
     }
     ~LineAtSpeed() {
-        close(slave_);
-        close(master_);
+        (void)close(slave_);   // done with it
+        (void)close(master_);  // done with it
     }
     LineAtSpeed(const LineAtSpeed&) = delete;
     LineAtSpeed& operator=(const LineAtSpeed&) = delete;
@@ -90,20 +91,25 @@ protected:
     }
     void SetUp() override { setenv("TERMINFO", types_->directory().c_str(), 1); }
     void TearDown() override {
-        unsetenv("TERMINFO");
-        unsetenv("TERMINFO_DIRS");
+        (void)unsetenv("TERMINFO");       // a valid name: it cannot fail
+        (void)unsetenv("TERMINFO_DIRS");  // a valid name: it cannot fail
     }
     static void lookOnlyInAnEmptyDatabase() {
-        setenv("TERMINFO", empty_->directory().c_str(), 1);
-        setenv("TERMINFO_DIRS", empty_->directory().c_str(), 1);
+        (void)setenv("TERMINFO", empty_->directory().c_str(),
+                     1);  // a valid name: only memory could fail it
+        (void)setenv("TERMINFO_DIRS", empty_->directory().c_str(),
+                     1);  // a valid name: only memory could fail it
     }
 
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static CompiledTerminfo* types_;
     static CompiledTerminfo* empty_;
 };
 
 CompiledTerminfo* CapabilitiesFixture::types_ = nullptr;
 CompiledTerminfo* CapabilitiesFixture::empty_ = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 struct PaddingCase {
     const char* type;

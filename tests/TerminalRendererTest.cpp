@@ -43,12 +43,14 @@ constexpr const char* typesThatLackSomething =
 
 TerminalCapabilities capabilitiesOf(const char* type) {
     static const testkit::CompiledTerminfo database{typesThatLackSomething};
-    setenv("TERMINFO", database.directory().c_str(), 1);
-    setenv("TERMINFO_DIRS", database.directory().c_str(), 1);
+    (void)setenv("TERMINFO", database.directory().c_str(),
+                 1);  // a valid name: only memory could fail it
+    (void)setenv("TERMINFO_DIRS", database.directory().c_str(),
+                 1);  // a valid name: only memory could fail it
     std::string problem;
     auto caps = TerminalCapabilities::load(1, problem, type);
-    unsetenv("TERMINFO");
-    unsetenv("TERMINFO_DIRS");
+    (void)unsetenv("TERMINFO");       // a valid name: it cannot fail
+    (void)unsetenv("TERMINFO_DIRS");  // a valid name: it cannot fail
     if (!caps) throw std::runtime_error(problem);
     return *caps;
 }

@@ -3,6 +3,7 @@
 // after it, through a terminal emulator.
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/machine/LittleEndian.h"
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CaseName.h"
 #include "testkit/CompiledTerminfo.h"
@@ -142,7 +144,7 @@ struct RefusalCase {
     const char* before;
     // the file of the type's entry, written raw into a database of its own
     // (no entry where empty)
-    std::string_view entryFile;
+    std::string entryFile;
     // terminfo source compiled into that database
     const char* source;
     std::string problem;
@@ -152,12 +154,17 @@ struct RefusalCase {
     }
 };
 
-// A compiled entry cut short: a sound header that promises more bytes than
-// follow it.
-constexpr std::string_view truncatedEntry{
-    "\x1a\x01\x20\x00\x26\x00\x0f\x00\x9d\x01\xa0\x05"
-    "tmorph-damaged|cut",
-    12 + 18};
+// A compiled entry cut short: a sound header (the magic number, then the
+// sizes of the names, flags, numbers, string offsets and string table) that
+// promises more bytes than follow it.
+std::string truncatedEntry() {
+    const std::string names = "tmorph-damaged|cut";
+    std::string entry;
+    for (const std::uint16_t number : {0432, 32, 38, 15, 413, 1440}) {
+        LittleEndian::append(entry, number);
+    }
+    return entry + names;
+}
 
 class TypeRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -198,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "cannot read the terminfo entry for TERM=xterm-256color: " +
                         std::string(std::strerror(EMFILE)) + " ("},
-        RefusalCase{"DamagedEntry", "tmorph-damaged", "", truncatedEntry, "",
+        RefusalCase{"DamagedEntry", "tmorph-damaged", "", truncatedEntry(), "",
                     "the terminfo entry for TERM=tmorph-damaged is damaged ("},
         RefusalCase{"GenericEntry",
                     "tmorph-generic",

@@ -306,6 +306,8 @@ protected:
     // The last moment read, so that the page stands at its end afterwards.
     static const JsonValue& atTheEnd() { return report()["pictures"][3]; }
 
+    // GoogleTest shares a suite's set-up only through static members.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see above
     static inline std::optional<PageReport> page_;
 };
 

@@ -79,14 +79,14 @@ std::string CommandLine::refusal() const {
 
 int CommandLine::respond() const {
     if (request_ == Request::refuse) {
-        OutputChannel::writeAll(STDERR_FILENO, refusal());
+        (void)OutputChannel::writeAll(STDERR_FILENO, refusal());  // the status says it too
         return refusedStatus;
     }
     const std::string answer = request_ == Request::printVersion ? version() : usage();
     if (const int error = OutputChannel::writeAll(STDOUT_FILENO, answer); error != 0) {
         const std::string line =
             std::string(programName) + ": cannot write the answer: " + std::strerror(error) + "\n";
-        OutputChannel::writeAll(STDERR_FILENO, line);
+        (void)OutputChannel::writeAll(STDERR_FILENO, line);  // the status says it too
         return writeFailedStatus;
     }
     return answeredStatus;

@@ -8,6 +8,7 @@ namespace tmorph {
 
 class OutputChannel;
 class PaceListener;
+class SignalArrivals;
 class TextScreen;
 
 // The report of a run-time error, wherever it can be read, and the key
@@ -32,8 +33,8 @@ public:
 
     // "Hit any key to return to system" on the screen, then a wait for one
     // key typed from now on, without echo. The listener brings the terminal
-    // up to date and acts on signals while the prompt waits.
-    static void promptForKey(TextScreen& screen, PaceListener& listener);
+    // up to date and acts on the signals that arrive while the prompt waits.
+    static void promptForKey(TextScreen& screen, PaceListener& listener, SignalArrivals& signals);
 };
 
 }  // namespace tmorph

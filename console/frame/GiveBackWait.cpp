@@ -2,20 +2,21 @@
 
 #include <unistd.h>
 
-#include "console/frame/SignalWatch.h"
+#include "console/frame/SignalArrivals.h"
 
 namespace tmorph {
 
 bool GiveBackWait::carryOn() {
-    SignalWatch::settleOutput();
-    if (const int signal = SignalWatch::takeEnding()) {
+    signals_.settleOutput();
+    if (const int signal = signals_.takeEnding()) {
         if (ending_ != 0) {
-            if (modesAtTheEnd_ != nullptr) tcsetattr(STDOUT_FILENO, TCSANOW, modesAtTheEnd_);
-            SignalWatch::dieOf(signal);
+            // The program dies of the signal whether or not the modes take.
+            if (modesAtTheEnd_ != nullptr) (void)tcsetattr(STDOUT_FILENO, TCSANOW, modesAtTheEnd_);
+            signals_.dieOf(signal);
         }
         ending_ = signal;
     }
-    if (const int stop = SignalWatch::takeStop()) SignalWatch::stopNow(stop);
+    if (const int stop = signals_.takeStop()) signals_.stopNow(stop);
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 namespace tmorph {
 
+class SignalArrivals;
+
 // How a write that gives the terminal back waits for it. As long as the
 // terminal takes nothing (output held with Ctrl-S, a reader far behind) the
 // write waits, so that the restore arrives whole. Meanwhile a stop stops the
@@ -18,10 +20,11 @@ namespace tmorph {
 // Only async-signal-safe calls: a fault's handler waits this way too.
 class GiveBackWait final : public WriteInterruption {
 public:
-    // modesAtTheEnd: what to set before an early death (nullptr: nothing);
-    // ending: the signal the program is ending by, 0 if none yet.
-    GiveBackWait(const termios* modesAtTheEnd, int ending)
-        : modesAtTheEnd_(modesAtTheEnd), ending_(ending) {}
+    // signals: where arrivals are learnt of; modesAtTheEnd: what to set
+    // before an early death (nullptr: nothing); ending: the signal the
+    // program is ending by, 0 if none yet.
+    GiveBackWait(SignalArrivals& signals, const termios* modesAtTheEnd, int ending)
+        : signals_(signals), modesAtTheEnd_(modesAtTheEnd), ending_(ending) {}
 
     bool carryOn() override;
 
@@ -29,6 +32,7 @@ public:
     int ending() const { return ending_; }
 
 private:
+    SignalArrivals& signals_;
     const termios* modesAtTheEnd_;
     int ending_;
 };

@@ -26,7 +26,7 @@ int openAnew(const char* path) {
     const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     if (sameDevice(fd, STDOUT_FILENO)) return fd;
-    close(fd);
+    (void)close(fd);  // never written to
     return -1;
 }
 
@@ -43,7 +43,8 @@ OwnOutputDescriptor::OwnOutputDescriptor() : fd_(STDOUT_FILENO) {
 }
 
 OwnOutputDescriptor::~OwnOutputDescriptor() {
-    if (own_) close(fd_);
+    // What it wrote has reached the terminal: a terminal's close loses nothing.
+    if (own_) (void)close(fd_);
 }
 
 }  // namespace tmorph

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <poll.h>
 
-#include "console/frame/SignalWatch.h"
+#include "console/frame/SignalArrivals.h"
 
 namespace tmorph {
 
@@ -21,7 +21,10 @@ timespec timespecOf(Pace::Moment moment) {
 
 }  // namespace
 
-void Pace::attach(PaceListener& listener) { listener_ = &listener; }
+void Pace::attach(PaceListener& listener, SignalArrivals* signals) {
+    listener_ = &listener;
+    signals_ = signals;
+}
 
 void Pace::keep() {
     if (listener_ == nullptr) return;
@@ -120,7 +123,7 @@ void Pace::sleepThroughSignals() {
 
 Pace::Moment RealTimePace::now() {
     timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
+    (void)clock_gettime(CLOCK_MONOTONIC, &time);  // the monotonic clock is always there
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
@@ -131,10 +134,10 @@ bool RealTimePace::sleepUntil(Moment deadline) {
     const Moment current = now();
     if (!(current < deadline)) return true;
     const timespec left = timespecOf(deadline - current);
-    pollfd arrivals{SignalWatch::arrivalDescriptor(), POLLIN, 0};
+    pollfd arrivals{signals() != nullptr ? signals()->wakeDescriptor() : -1, POLLIN, 0};
     const int ready = ppoll(&arrivals, 1, &left, nullptr);
     if (ready == 0 || (ready < 0 && errno != EINTR)) return true;
-    SignalWatch::clearArrivals();
+    if (signals() != nullptr) signals()->clearWakeUps();
     return false;
 }
 

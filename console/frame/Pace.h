@@ -6,6 +6,8 @@
 
 namespace tmorph {
 
+class SignalArrivals;
+
 // What the frame does at the show's pace points.
 class PaceListener {
 public:
@@ -64,7 +66,10 @@ public:
     explicit Pace(long refreshRate = screenRefreshRate) : refreshRate_(refreshRate) {}
     virtual ~Pace() = default;
 
-    void attach(PaceListener& listener);
+    // The listener acts at the pace points; a sleep that signals may cut
+    // short learns of their arrivals from signals (none: only a signal that
+    // comes while it sleeps does).
+    void attach(PaceListener& listener, SignalArrivals* signals = nullptr);
     void spend(Duration cost) { spent_ += cost; }
     void keep();
 
@@ -81,6 +86,7 @@ public:
 
 protected:
     PaceListener* listener() const { return listener_; }
+    SignalArrivals* signals() const { return signals_; }
 
     // The clock. sleepUntil returns true once the clock has reached the
     // deadline, false as soon as a signal has arrived.
@@ -100,6 +106,7 @@ private:
 
     long refreshRate_;
     PaceListener* listener_ = nullptr;
+    SignalArrivals* signals_ = nullptr;
     Duration spent_{0};
     // Where the timeline and its refresh instants start.
     Duration start_{0};

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -40,7 +41,7 @@ std::string describe(TerminalTakeover::Size size) {
 
 [[noreturn]] void refuse(const std::string& why) {
     const std::string line = "tmorph: " + why + "\n";
-    OutputChannel::writeAll(STDERR_FILENO, line);
+    (void)OutputChannel::writeAll(STDERR_FILENO, line);  // nowhere else to tell it
     std::exit(exitFailure);
 }
 
@@ -50,6 +51,7 @@ class Frame final : public PaceListener {
 public:
     void start(Pace& pace, ProgramFrame::Show show);
     [[noreturn]] void end(int status);
+    [[noreturn]] void endByFault(std::string_view what);
 
     void atPacePoint() override;
     bool pictureWaiting() override;
@@ -84,7 +86,8 @@ Frame& frame() {
 void Frame::start(Pace& pace, ProgramFrame::Show show) {
     // The glyphs start as UTF-8: only another character set needs the locale.
     if (!GlyphEncoder::environmentNamesUtf8()) {
-        std::setlocale(LC_CTYPE, "");
+        // A locale that cannot be set leaves C: ASCII, and "?" for the rest.
+        (void)std::setlocale(LC_CTYPE, "");
         glyphs_ = GlyphEncoder::forCurrentLocale();
     }
     outputIsTerminal_ = isatty(STDOUT_FILENO) == 1;
@@ -97,7 +100,7 @@ void Frame::start(Pace& pace, ProgramFrame::Show show) {
     } else {
         stream_.emplace(glyphs_);
     }
-    pace.attach(*this);
+    pace.attach(*this, &signals_);
 
     Console console{screen(), pace, DataSegment::program(), random_};
     try {
@@ -105,6 +108,8 @@ void Frame::start(Pace& pace, ProgramFrame::Show show) {
     } catch (const RunTimeError& error) {
         report(error);
         end(exitFailure);
+    } catch (const std::exception& fault) {
+        endByFault(fault.what());
     }
     end(exitNormal);
 }
@@ -130,7 +135,7 @@ void Frame::setUpScreenMode() {
 }
 
 void Frame::atPacePoint() {
-    if (terminal_ && SignalWatch::takeAnyArrival()) terminal_->actOnSignals();
+    if (terminal_ && signals_.takeAny()) terminal_->actOnSignals();
 }
 
 bool Frame::pictureWaiting() {
@@ -158,7 +163,7 @@ void Frame::streamFailed(int error) {
     if (error == EPIPE) {
         // The reader chose to stop: end quietly, as a SIGPIPE death would.
         signals_.giveBack();
-        SignalWatch::dieOf(SIGPIPE);
+        signals_.dieOf(SIGPIPE);
     }
     raiseError(ErrorReport::forWriteFailure(error));
 }
@@ -188,7 +193,7 @@ void Frame::end(int status) {
     ending_ = true;
     try {
         if (errorNumber_ != 0 && inputIsTerminal_ && outputIsTerminal_ && !outputBroken()) {
-            ErrorReport::promptForKey(screen(), *this);
+            ErrorReport::promptForKey(screen(), *this, signals_);
         }
         errorNumber_ = 0;
         if (screen().used() && !outputBroken()) screen().finish();
@@ -200,6 +205,22 @@ void Frame::end(int status) {
     if (terminal_) terminal_->giveBack();
     signals_.giveBack();
     std::exit(status);
+}
+
+// A fault of the program's own, no run-time error of the PC's: nothing more
+// of the show, the terminal given back with the cursor below the picture,
+// and the fault named there.
+void Frame::endByFault(std::string_view what) {
+    ending_ = true;
+    if (terminal_) {
+        terminal_->giveBack(TerminalTakeover::Cursor::onAFreshLine);
+    } else {
+        (void)stream_->channel.flush();  // what the show wrote before; a failure adds nothing
+    }
+    signals_.giveBack();
+    const std::string line = "tmorph: internal error: " + PrintableText::of(what, longestProblem);
+    (void)OutputChannel::writeAll(STDERR_FILENO, line + "\n");  // nowhere else to tell it
+    std::exit(exitFailure);
 }
 
 }  // namespace

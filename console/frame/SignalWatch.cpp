@@ -11,6 +11,9 @@
 
 namespace tmorph {
 
+// The calls that fill a signal set fail only for a number that is no signal;
+// their results are dropped, every number here being one.
+
 namespace {
 
 constexpr sig_atomic_t endingKind = 1;
@@ -34,9 +37,9 @@ struct EmergencySlot {
 // the frame is shared that way.
 struct HandlerState {
     // Whether signal n arrived since the frame last took it.
-    volatile sig_atomic_t arrived[NSIG];
+    volatile sig_atomic_t arrived[NSIG] = {};
     // Whether signal n ends (endingKind) or stops (stoppingKind) the program.
-    volatile sig_atomic_t kindOf[NSIG];
+    volatile sig_atomic_t kindOf[NSIG] = {};
     // Whether any signal has been flagged since the frame last looked.
     volatile sig_atomic_t anyArrived = 0;
     // Written to by the handlers, so that a sleep waiting on it wakes.
@@ -49,9 +52,14 @@ struct HandlerState {
     // while the other is filled.
     EmergencySlot slots[2];
     volatile sig_atomic_t activeSlot = -1;
+    // The watch whose handlers are installed: what a fault's handler gives
+    // the terminal back through. Set before any handler is, cleared after.
+    SignalArrivals* installed = nullptr;
 };
 
-HandlerState handlerState;
+// One of the program's two process-wide mutable objects (the other is the
+// list of loaded terminal descriptions): a handler can reach nothing else.
+HandlerState handlerState;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): see above
 
 // Async-signal-safe from here to giveBackAfterFault.
 void makeOutputNonBlocking() {
@@ -77,22 +85,64 @@ void flagSignal(int signal) {
     errno = savedErrno;
 }
 
+bool takeArrival(int signal) {
+    HandlerState& state = handlerState;
+    if (state.arrived[signal] == 0) return false;
+    state.arrived[signal] = 0;
+    return true;
+}
+
+int takeArrivalOfKind(sig_atomic_t kind) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (handlerState.kindOf[signal] == kind && takeArrival(signal)) return signal;
+    }
+    return 0;
+}
+
+void settleOutputDescriptor() {
+    HandlerState& state = handlerState;
+    const sig_atomic_t flags = state.outputFlagsBefore;
+    if (flags == -1) return;
+    // Should the flags stay, a write that finds no room waits for it instead.
+    (void)fcntl(state.outputDescriptor, F_SETFL, static_cast<int>(flags));
+    state.outputFlagsBefore = -1;
+}
+
+[[noreturn]] void dieOfSignal(int signal) {
+    settleOutputDescriptor();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    (void)sigemptyset(&standard.sa_mask);
+    // For a valid signal neither call can fail.
+    (void)sigaction(signal, &standard, nullptr);
+    sigset_t only;
+    (void)sigemptyset(&only);
+    (void)sigaddset(&only, signal);
+    (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    (void)raise(signal);  // should it come back, the exit below ends the program
+    // A signal whose default is to be ignored or to stop would come back here.
+    _exit(128 + signal);
+}
+
 // The fault counts as the first ending: another ending signal while the
-// restore waits for the terminal ends the program at once.
+// restore waits for the terminal ends the program at once. What the
+// terminal refuses (its modes, the bytes of a terminal gone) stays refused:
+// the program dies of the fault either way.
 void giveBackAfterFault(int signal) {
     HandlerState& state = handlerState;
     const sig_atomic_t active = state.activeSlot;
-    if (active >= 0) {
+    if (active >= 0 && state.installed != nullptr) {
         const EmergencySlot& slot = state.slots[active];
-        while (SignalWatch::takeEnding() != 0) {}  // what came before the fault is moot
-        if (slot.haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &slot.atOnce);
-        GiveBackWait wait(slot.haveModes ? &slot.atTheEnd : nullptr, signal);
+        while (takeArrivalOfKind(endingKind) != 0) {}  // what came before the fault is moot
+        if (slot.haveModes) (void)tcsetattr(STDOUT_FILENO, TCSANOW, &slot.atOnce);
+        GiveBackWait wait(*state.installed, slot.haveModes ? &slot.atTheEnd : nullptr, signal);
         if (slot.fd >= 0) {
-            OutputChannel::writeAll(slot.fd, std::string_view(slot.bytes, slot.length), &wait);
+            (void)OutputChannel::writeAll(slot.fd, std::string_view(slot.bytes, slot.length),
+                                          &wait);
         }
-        if (slot.haveModes) tcsetattr(STDOUT_FILENO, TCSANOW, &slot.atTheEnd);
+        if (slot.haveModes) (void)tcsetattr(STDOUT_FILENO, TCSANOW, &slot.atTheEnd);
     }
-    SignalWatch::dieOf(signal);
+    dieOfSignal(signal);
 }
 
 bool isOneOf(int signal, std::initializer_list<int> signals) {
@@ -125,7 +175,7 @@ SignalWatch::Role SignalWatch::roleOf(int signal, bool screenMode) {
 // signals blocked meanwhile, and SIG_IGN drops whatever arrived in between.
 void SignalWatch::watch(int signal, Role role) {
     struct sigaction action {};
-    sigemptyset(&action.sa_mask);
+    (void)sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting call returns and the flag is seen at once
     switch (role) {
         case Role::ignored: action.sa_handler = SIG_IGN; break;
@@ -140,7 +190,8 @@ void SignalWatch::watch(int signal, Role role) {
     if (sigaction(signal, &action, &saved_[signal]) != 0) return;
     ignoredAtStart_[signal] = saved_[signal].sa_handler == SIG_IGN;
     if (ignoredAtStart_[signal] && role != Role::flagged && role != Role::fault) {
-        sigaction(signal, &saved_[signal], nullptr);  // nothing to take over
+        // Nothing to take over: SIG_IGN back, as the first call found it.
+        (void)sigaction(signal, &saved_[signal], nullptr);
         return;
     }
     taken_[signal] = true;
@@ -148,83 +199,70 @@ void SignalWatch::watch(int signal, Role role) {
 
 void SignalWatch::install(bool screenMode) {
     HandlerState& state = handlerState;
+    // Without the pipe a sleep still ends for a signal that comes while it
+    // sleeps, only not for one that came just before it began.
     if (screenMode && state.arrivalPipe[0] < 0 &&
         pipe2(state.arrivalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         state.arrivalPipe[0] = state.arrivalPipe[1] = -1;
     }
+    state.installed = this;
     sigset_t all;
     sigset_t before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
+    (void)sigfillset(&all);
+    // With valid arguments neither call can fail.
+    (void)sigprocmask(SIG_BLOCK, &all, &before);
     for (int signal = 1; signal < NSIG; ++signal) {
         const Role role = roleOf(signal, screenMode);
         if (role == Role::untouched) continue;
         watch(signal, role);
-        if (role == Role::fault) sigdelset(&before, signal);
+        if (role == Role::fault) (void)sigdelset(&before, signal);
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    (void)sigprocmask(SIG_SETMASK, &before, nullptr);
 }
+
+SignalWatch::~SignalWatch() { giveBack(); }
 
 void SignalWatch::giveBack() {
     for (int signal = 1; signal < NSIG; ++signal) {
         if (!taken_[signal]) continue;
-        sigaction(signal, &saved_[signal], nullptr);
+        // What sigaction() handed out, it takes back.
+        (void)sigaction(signal, &saved_[signal], nullptr);
         taken_[signal] = false;
         handlerState.kindOf[signal] = 0;
     }
+    if (handlerState.installed == this) handlerState.installed = nullptr;
     settleOutput();
 }
 
-bool SignalWatch::takeArrival(int signal) {
-    HandlerState& state = handlerState;
-    if (state.arrived[signal] == 0) return false;
-    state.arrived[signal] = 0;
-    return true;
-}
+bool SignalWatch::ignoredAtStart(int signal) const { return ignoredAtStart_[signal]; }
 
-int SignalWatch::takeEnding() {
-    for (int signal = 1; signal < NSIG; ++signal) {
-        if (handlerState.kindOf[signal] == endingKind && takeArrival(signal)) return signal;
-    }
-    return 0;
-}
+bool SignalWatch::take(int signal) { return takeArrival(signal); }
 
-int SignalWatch::takeStop() {
-    for (int signal = 1; signal < NSIG; ++signal) {
-        if (handlerState.kindOf[signal] == stoppingKind && takeArrival(signal)) return signal;
-    }
-    return 0;
-}
+int SignalWatch::takeEnding() { return takeArrivalOfKind(endingKind); }
 
-bool SignalWatch::takeAnyArrival() {
+int SignalWatch::takeStop() { return takeArrivalOfKind(stoppingKind); }
+
+bool SignalWatch::takeAny() {
     HandlerState& state = handlerState;
     if (state.anyArrived == 0) return false;
     state.anyArrived = 0;
     return true;
 }
 
-int SignalWatch::arrivalDescriptor() { return handlerState.arrivalPipe[0]; }
+int SignalWatch::wakeDescriptor() const { return handlerState.arrivalPipe[0]; }
 
-void SignalWatch::clearArrivals() {
+void SignalWatch::clearWakeUps() {
     const int fd = handlerState.arrivalPipe[0];
     if (fd < 0) return;
     char bytes[64];
     while (read(fd, bytes, sizeof bytes) > 0) {}
 }
 
-bool SignalWatch::ignoredAtStart(int signal) const { return ignoredAtStart_[signal]; }
+void SignalWatch::settleOutput() { settleOutputDescriptor(); }
 
 void SignalWatch::setOutputDescriptor(int fd) {
     settleOutput();
     handlerState.outputDescriptor = fd;
-}
-
-void SignalWatch::settleOutput() {
-    HandlerState& state = handlerState;
-    const sig_atomic_t flags = state.outputFlagsBefore;
-    if (flags == -1) return;
-    fcntl(state.outputDescriptor, F_SETFL, static_cast<int>(flags));
-    state.outputFlagsBefore = -1;
 }
 
 void SignalWatch::setEmergencyRestore(int fd, std::string_view bytes, const termios* atOnce,
@@ -252,25 +290,13 @@ void SignalWatch::stopNow(int signal) {
     struct sigaction standard {};
     struct sigaction ours {};
     standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, &ours);
-    raise(signal);  // stops here; an orphaned process group just goes on
-    sigaction(signal, &ours, nullptr);
+    (void)sigemptyset(&standard.sa_mask);
+    // For a valid signal none of the three calls can fail.
+    (void)sigaction(signal, &standard, &ours);
+    (void)raise(signal);  // stops here; an orphaned process group just goes on
+    (void)sigaction(signal, &ours, nullptr);
 }
 
-void SignalWatch::dieOf(int signal) {
-    settleOutput();
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    // A signal whose default is to be ignored or to stop would come back here.
-    _exit(128 + signal);
-}
+void SignalWatch::dieOf(int signal) { dieOfSignal(signal); }
 
 }  // namespace tmorph

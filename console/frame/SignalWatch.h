@@ -5,6 +5,8 @@
 #include <string_view>
 #include <termios.h>
 
+#include "console/frame/SignalArrivals.h"
+
 namespace tmorph {
 
 // The signals the program takes over while the show runs, and their earlier
@@ -28,10 +30,18 @@ namespace tmorph {
 // at once and the frame can act; settleOutput() undoes that. That descriptor
 // is never the open file that standard output shares with the shell.
 //
-// What a handler reaches is process-wide and lives in one place
-// (HandlerState); the dispositions found at the start belong to the object.
-class SignalWatch {
+// What a handler reaches is process-wide and lives in one place: the
+// handlers' state, the one process-wide object of the frame (SignalWatch.cpp).
+// The watch installed last is what the parts that wait are given as their
+// SignalArrivals, and what a fault's handler gives the terminal back through.
+// The dispositions found at the start belong to the object.
+class SignalWatch final : public SignalArrivals {
 public:
+    SignalWatch() = default;
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
     // Installs the handlers (screen mode) or the ignored signals alone.
     void install(bool screenMode);
     // Puts back every disposition install() changed.
@@ -39,30 +49,20 @@ public:
 
     bool ignoredAtStart(int signal) const;
 
-    // Whether the signal arrived since the last call; clears the flag.
-    static bool takeArrival(int signal);
-    // The first pending signal that ends the program, or 0; clears its flag.
-    static int takeEnding();
-    // The first pending signal that stops the program, or 0; clears its flag.
-    static int takeStop();
-
-    // Whether any signal has been flagged since the last call: what spares
-    // the frame a look at every flag at every pace point.
-    static bool takeAnyArrival();
-
-    // A descriptor that becomes readable whenever a flagged signal arrives,
-    // so that a wait on it ends even for a signal that came just before the
-    // wait began; -1 until screen mode takes the signals over. Cleared once
-    // the frame is about to look at the flags.
-    static int arrivalDescriptor();
-    static void clearArrivals();
+    int wakeDescriptor() const override;
+    void clearWakeUps() override;
+    bool take(int signal) override;
+    bool takeAny() override;
+    int takeEnding() override;
+    int takeStop() override;
+    void settleOutput() override;
+    void stopNow(int signal) override;
+    [[noreturn]] void dieOf(int signal) override;
 
     // The descriptor the terminal's output goes through, which a handler may
     // make non-blocking: the program's own open file description, or -1 for
     // none (then no handler touches any file status flag).
-    static void setOutputDescriptor(int fd);
-    // That descriptor blocking again, if a handler made it non-blocking.
-    static void settleOutput();
+    void setOutputDescriptor(int fd);
 
     // What a fault's handler gives back: the terminal modes to set at once
     // (all but the output processing the show changed), the bytes to write
@@ -70,16 +70,8 @@ public:
     // they were. nullptr modes: none. Copied, at whatever length, into
     // storage kept for the handler; the copy a handler may be reading is
     // never touched.
-    static void setEmergencyRestore(int fd, std::string_view bytes, const termios* atOnce,
-                                    const termios* atTheEnd);
-
-    // Stops the program by the signal's default action (the terminal already
-    // given back) and returns once it is continued; a process group the
-    // kernel will not stop returns at once.
-    static void stopNow(int signal);
-
-    // Restores the signal's default action and raises it; does not return.
-    [[noreturn]] static void dieOf(int signal);
+    void setEmergencyRestore(int fd, std::string_view bytes, const termios* atOnce,
+                             const termios* atTheEnd);
 
 private:
     enum class Role { untouched, ignored, ending, stopping, flagged, fault };

@@ -35,13 +35,13 @@ TerminalTakeover::Size TerminalTakeover::sizeOf(int fd, const TerminalCapabiliti
 TerminalTakeover::TerminalTakeover(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
                                    SignalWatch& signals)
     : caps_(caps), renderer_(caps_, glyphs), output_(ownOutput_.fd(), this), signals_(signals) {
-    if (ownOutput_.own()) SignalWatch::setOutputDescriptor(ownOutput_.fd());
+    if (ownOutput_.own()) signals_.setOutputDescriptor(ownOutput_.fd());
     output_.setDelaysMarked(caps_.marksDelays());
 }
 
 TerminalTakeover::~TerminalTakeover() {
-    SignalWatch::setEmergencyRestore(-1, {}, nullptr, nullptr);
-    SignalWatch::setOutputDescriptor(-1);
+    signals_.setEmergencyRestore(-1, {}, nullptr, nullptr);
+    signals_.setOutputDescriptor(-1);
 }
 
 void TerminalTakeover::start() {
@@ -54,15 +54,21 @@ void TerminalTakeover::start() {
 // input stays canonical, the break keys do not flush the queues, and the
 // change takes effect at once, keeping what was typed ahead. What a fault
 // gives back is in place before the modes change.
+//
+// From the background the change is refused (EINTR) and raises SIGTTOU,
+// which the frame acts on before it draws anything: the program stops, and
+// takes the modes again once it goes on. A terminal that has gone refuses
+// too, and the next write finds out. Either way the show runs in the modes
+// the terminal keeps.
 void TerminalTakeover::takeModes() {
     if (!modesTaken_) {
-        if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;
+        if (tcgetattr(STDOUT_FILENO, &savedModes_) != 0) return;  // then none are changed
         modesTaken_ = true;
     }
     renderer_.setNewlinesTranslated((savedModes_.c_oflag & OPOST) && (savedModes_.c_oflag & ONLCR));
     refreshEmergencyRestore();
     const termios modes = showModes();
-    tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    (void)tcsetattr(STDOUT_FILENO, TCSANOW, &modes);  // see above
 }
 
 termios TerminalTakeover::showModes() const {
@@ -80,9 +86,13 @@ termios TerminalTakeover::modesWhileGivingBack() const {
     return modes;
 }
 
+// Modes the terminal refuses to take back (from the background, where they
+// are the foreground's business) stay the user's to give back, the next
+// time the terminal is given back: taking the terminal over again must not
+// save the show's own modes as the user's.
 void TerminalTakeover::giveBackModes() {
     if (!modesTaken_) return;
-    tcsetattr(STDOUT_FILENO, TCSANOW, &savedModes_);
+    if (tcsetattr(STDOUT_FILENO, TCSANOW, &savedModes_) != 0) return;
     modesTaken_ = false;
     refreshEmergencyRestore();
 }
@@ -90,26 +100,27 @@ void TerminalTakeover::giveBackModes() {
 // Before anything is drawn, a fault has only the modes to give back.
 void TerminalTakeover::refreshEmergencyRestore() {
     const termios atOnce = modesWhileGivingBack();
-    SignalWatch::setEmergencyRestore(
+    signals_.setEmergencyRestore(
         output_.fd(), drawn_ ? renderer_.emergencyRestore() : std::string_view(),
         modesTaken_ ? &atOnce : nullptr, modesTaken_ ? &savedModes_ : nullptr);
 }
 
 void TerminalTakeover::actOnSignals() {
-    SignalWatch::settleOutput();
-    if (const int ending = SignalWatch::takeEnding()) endBySignal(ending);
+    signals_.settleOutput();
+    if (const int ending = signals_.takeEnding()) endBySignal(ending);
     bool redraw = false;
-    if (const int stop = SignalWatch::takeStop()) {
-        suspend(stop);
-        redraw = true;
-    }
     // Continued after a stop that was not ours (SIGSTOP): another program
-    // may have drawn meanwhile.
-    if (SignalWatch::takeArrival(SIGCONT)) {
+    // may have drawn meanwhile. Continued in the background, taking the
+    // modes again raises SIGTTOU, which stops the program before it draws.
+    if (signals_.take(SIGCONT)) {
         resumed();
         redraw = true;
     }
-    if (SignalWatch::takeArrival(SIGWINCH)) {
+    if (const int stop = signals_.takeStop()) {
+        suspend(stop);
+        redraw = true;
+    }
+    if (signals_.take(SIGWINCH)) {
         resized();
         redraw = true;
     }
@@ -117,9 +128,9 @@ void TerminalTakeover::actOnSignals() {
 }
 
 bool TerminalTakeover::carryOn() {
-    SignalWatch::settleOutput();
-    if (const int ending = SignalWatch::takeEnding()) endBySignal(ending);
-    if (const int stop = SignalWatch::takeStop()) {
+    signals_.settleOutput();
+    if (const int ending = signals_.takeEnding()) endBySignal(ending);
+    if (const int stop = signals_.takeStop()) {
         suspend(stop);
         stoppedWhileWriting_ = true;
         return false;
@@ -157,29 +168,32 @@ void TerminalTakeover::outputFailed(int error) {
     raiseError(ErrorReport::forWriteFailure(error));
 }
 
-void TerminalTakeover::giveBack() {
-    if (const int ending = handBack(0)) dieOf(ending);
+void TerminalTakeover::giveBack(Cursor cursor) {
+    if (const int ending = handBack(0, cursor == Cursor::onAFreshLine)) dieOf(ending);
 }
 
-void TerminalTakeover::endBySignal(int signal) { dieOf(handBack(signal)); }
+void TerminalTakeover::endBySignal(int signal) { dieOf(handBack(signal, true)); }
 
 void TerminalTakeover::dieOf(int signal) {
     signals_.giveBack();
-    SignalWatch::dieOf(signal);
+    signals_.dieOf(signal);
 }
 
 // The modes go back at once, then the screen as soon as the terminal takes
 // it (GiveBackWait), then the output processing. Returns the signal the
 // program is ending by, given or come meanwhile; 0 for none.
-int TerminalTakeover::handBack(int ending) {
+int TerminalTakeover::handBack(int ending, bool onAFreshLine) {
     if (modesTaken_) {
         const termios atOnce = modesWhileGivingBack();
-        tcsetattr(STDOUT_FILENO, TCSANOW, &atOnce);
+        // Refused, they are tried again with the output processing below.
+        (void)tcsetattr(STDOUT_FILENO, TCSANOW, &atOnce);
     }
     if (drawn_ && !broken_) {
-        const std::string restore = restoreBytes(ending != 0);
-        GiveBackWait wait(modesTaken_ ? &savedModes_ : nullptr, ending);
-        OutputChannel::writeAll(output_.fd(), restore, &wait);
+        const std::string restore = restoreBytes(onAFreshLine);
+        GiveBackWait wait(signals_, modesTaken_ ? &savedModes_ : nullptr, ending);
+        // A terminal that takes no restore has gone: there is no one to give
+        // it to.
+        (void)OutputChannel::writeAll(output_.fd(), restore, &wait);
         ending = wait.ending();
         drawn_ = false;
     }
@@ -187,8 +201,9 @@ int TerminalTakeover::handBack(int ending) {
     return ending;
 }
 
-// An ending by a signal leaves the cursor in column 1 of a line below the
-// picture's text, where the shell's next words land.
+// An ending by a signal, or by a fault of the program, leaves the cursor in
+// column 1 of a line below the picture's text, where the shell's next words
+// land.
 std::string TerminalTakeover::restoreBytes(bool onAFreshLine) {
     const Size size = useTheSizeNow();
     std::string restore;
@@ -222,14 +237,14 @@ TerminalTakeover::Size TerminalTakeover::useTheSizeNow() {
 // stop comes before anything is drawn, and so on until the show is in the
 // foreground again.
 void TerminalTakeover::suspend(int signal) {
-    for (int stop = signal; stop != 0; stop = SignalWatch::takeStop()) {
-        if (const int ending = handBack(0)) dieOf(ending);
-        SignalWatch::stopNow(stop);
+    for (int stop = signal; stop != 0; stop = signals_.takeStop()) {
+        if (const int ending = handBack(0, false)) dieOf(ending);
+        signals_.stopNow(stop);
         // A stop that came on the way (giving the modes back from the
         // background raises SIGTTOU) is done with, and so is the continue.
-        while (SignalWatch::takeStop() != 0) {}
-        SignalWatch::takeArrival(SIGCONT);
-        SignalWatch::settleOutput();
+        while (signals_.takeStop() != 0) {}
+        signals_.take(SIGCONT);
+        signals_.settleOutput();
         resumed();
     }
 }

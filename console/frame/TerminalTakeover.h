@@ -58,8 +58,10 @@ public:
 
     // The normal way out: scroll region, attributes, cursor and echo back as
     // they were, for the terminal's size now, waiting for the terminal to
-    // take it all.
-    void giveBack();
+    // take it all; where asked, with the cursor on a line of its own below
+    // the picture.
+    enum class Cursor { whereTheShowLeftIt, onAFreshLine };
+    void giveBack(Cursor cursor = Cursor::whereTheShowLeftIt);
 
     // Gives the terminal back, the cursor on a line of its own below the
     // picture, and dies of the signal.
@@ -75,7 +77,7 @@ private:
     termios showModes() const;
     termios modesWhileGivingBack() const;
     void giveBackModes();
-    int handBack(int ending);
+    int handBack(int ending, bool onAFreshLine);
     std::string restoreBytes(bool onAFreshLine);
     void moveToAFreshLine(int rows, std::string& out) const;
     Size useTheSizeNow();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
+#include "console/machine/LittleEndian.h"
 #include "console/machine/NumberSteps.h"
 #include "console/machine/OldMemoryImage.h"
 #include "console/machine/RaiseError.h"
@@ -23,8 +25,7 @@ void checkSpan(std::size_t offset, std::size_t length) {
 }
 
 constexpr void storeWord(DataSegment::Bytes& bytes, std::uint16_t offset, std::uint16_t word) {
-    bytes[offset] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
+    LittleEndian::write(word, std::span(bytes).subspan(offset));
 }
 
 // The old memory goes in first; the program's loaded image then covers
@@ -57,6 +58,11 @@ DataSegment& DataSegment::program() {
 void DataSegment::store(std::uint16_t offset, std::span<const std::uint8_t> bytes) {
     checkSpan(offset, bytes.size());
     std::copy(bytes.begin(), bytes.end(), bytes_.begin() + offset);
+}
+
+SingleVariable DataSegment::variableAt(std::uint16_t offset) {
+    checkSpan(offset, sizeof(Single));
+    return SingleVariable(std::span(bytes_).subspan(offset).first<sizeof(Single)>());
 }
 
 std::string_view DataSegment::view(std::uint16_t offset, std::size_t length) const {

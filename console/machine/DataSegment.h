@@ -44,8 +44,9 @@ public:
     void store(std::uint16_t offset, std::span<const std::uint8_t> bytes);
 
     // A Single kept at a fixed place of the segment; its stores are what
-    // peekByte reads back there.
-    SingleVariable variableAt(std::uint16_t offset) { return SingleVariable(&bytes_[offset]); }
+    // peekByte reads back there. Throws std::out_of_range when its four
+    // bytes would reach past the segment.
+    SingleVariable variableAt(std::uint16_t offset);
 
     // A view of stored bytes, valid as long as the segment. Throws
     // std::out_of_range when it would reach past the segment.

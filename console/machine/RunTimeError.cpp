@@ -29,8 +29,9 @@ RunTimeError::RunTimeError(std::uint16_t number, std::source_location where)
 
 std::string RunTimeError::address() const {
     char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(segment_),
-                  static_cast<unsigned>(offset_));
+    // Two 16-bit numbers fill exactly nine characters.
+    (void)std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(segment_),
+                        static_cast<unsigned>(offset_));
     return text;
 }
 

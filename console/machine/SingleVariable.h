@@ -1,8 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
+#include <span>
 
+#include "console/machine/LittleEndian.h"
 #include "console/machine/Single.h"
 
 namespace tmorph {
@@ -12,15 +14,11 @@ namespace tmorph {
 // read of that place.
 class SingleVariable {
 public:
-    explicit SingleVariable(std::uint8_t* bytes) : bytes_(bytes) {}
+    using Bytes = std::span<std::uint8_t, sizeof(Single)>;
 
-    Single load() const {
-        std::uint32_t bits = 0;
-        for (int i = 3; i >= 0; --i) bits = (bits << 8) | bytes_[i];
-        Single value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
+    explicit SingleVariable(Bytes bytes) : bytes_(bytes) {}
+
+    Single load() const { return std::bit_cast<Single>(LittleEndian::read<std::uint32_t>(bytes_)); }
 
     // The loop's step: the sum is formed wider and rounded to a Single only
     // when it is stored.
@@ -28,14 +26,10 @@ public:
         store(static_cast<Single>(static_cast<double>(load()) + static_cast<double>(step)));
     }
 
-    void store(Single value) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
+    void store(Single value) { LittleEndian::write(std::bit_cast<std::uint32_t>(value), bytes_); }
 
 private:
-    std::uint8_t* bytes_;
+    Bytes bytes_;
 };
 
 }  // namespace tmorph

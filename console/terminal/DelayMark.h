@@ -1,9 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "console/machine/LittleEndian.h"
 
 namespace tmorph {
 
@@ -19,21 +24,16 @@ struct DelayMark {
     static constexpr std::size_t size = 5;
 
     static void append(std::string& out, int tenthsOfMilliseconds) {
-        const auto tenths = static_cast<std::uint32_t>(tenthsOfMilliseconds);
         out += lead;
-        for (int shift = 0; shift < 32; shift += 8) {
-            out += static_cast<char>((tenths >> shift) & 0xFF);
-        }
+        LittleEndian::append(out, static_cast<std::uint32_t>(tenthsOfMilliseconds));
     }
 
-    // The delay of the mark that bytes begins with.
+    // The delay of the mark that bytes begins with; the bytes a mark cut
+    // short lacks count as zeros.
     static int tenthsAt(std::string_view bytes) {
-        std::uint32_t tenths = 0;
-        for (std::size_t i = 0; i < 4 && i + 1 < bytes.size(); ++i) {
-            tenths |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1]))
-                      << (8 * i);
-        }
-        return static_cast<int>(tenths);
+        std::array<char, size - 1> length{};
+        bytes.substr(std::min<std::size_t>(1, bytes.size())).copy(length.data(), length.size());
+        return static_cast<int>(LittleEndian::read<std::uint32_t>(std::span(length)));
     }
 };
 

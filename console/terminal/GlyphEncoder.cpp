@@ -105,19 +105,17 @@ GlyphEncoder GlyphEncoder::forCurrentLocale() {
     return encoder;
 }
 
+// One to four bytes: the code point's bits, six to a continuation byte, the
+// rest in the lead byte, whose high bits tell the length.
 std::string utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
+    constexpr char32_t replacement = 0xFFFD;
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = replacement;
+    const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+    const auto continuation = [&](int shift) { return byte(0x80 | ((c >> shift) & 0x3F)); };
+    if (c < 0x80) return {byte(c)};
+    if (c < 0x800) return {byte(0xC0 | (c >> 6)), continuation(0)};
+    if (c < 0x10000) return {byte(0xE0 | (c >> 12)), continuation(6), continuation(0)};
+    return {byte(0xF0 | (c >> 18)), continuation(12), continuation(6), continuation(0)};
 }
 
 }  // namespace tmorph

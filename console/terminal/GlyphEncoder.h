@@ -31,7 +31,9 @@ private:
     std::array<std::string, 256> encoded_;
 };
 
-// The UTF-8 bytes of one code point.
+// The UTF-8 bytes of one code point, U+0000 to U+10FFFF; a surrogate or a
+// number past U+10FFFF, which UTF-8 cannot carry, gives those of U+FFFD, the
+// replacement character.
 std::string utf8Of(char32_t character);
 
 }  // namespace tmorph

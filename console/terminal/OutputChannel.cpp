@@ -40,10 +40,10 @@ bool waitOut(int tenthsOfMilliseconds, WriteInterruption* interruption) {
         return t.tv_sec * nanosecondsPerSecond + t.tv_nsec;
     };
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);  // the monotonic clock is always there
     const long deadline = toNanoseconds(now) + tenthsOfMilliseconds * 100'000L;
     for (;;) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
+        (void)clock_gettime(CLOCK_MONOTONIC, &now);
         long remaining = deadline - toNanoseconds(now);
         if (remaining <= 0) return true;
         // A signal ends the wait at once; the interval only bounds how late
@@ -52,7 +52,7 @@ bool waitOut(int tenthsOfMilliseconds, WriteInterruption* interruption) {
             remaining = std::min(remaining, interruptionCheckInterval * 1'000'000L);
         }
         const timespec wait{remaining / nanosecondsPerSecond, remaining % nanosecondsPerSecond};
-        ::ppoll(nullptr, 0, &wait, nullptr);
+        (void)::ppoll(nullptr, 0, &wait, nullptr);  // cut short or not, the clock says
         if (!carryOn(interruption)) return false;
     }
 }
@@ -86,7 +86,7 @@ OutputChannel::Outcome OutputChannel::write(int fd, std::string_view data,
 
 int OutputChannel::writeAll(int fd, std::string_view data, WriteInterruption* interruption) {
     int error = 0;
-    write(fd, data, interruption, error);
+    (void)write(fd, data, interruption, error);  // what it did not write, error says why
     return error;
 }
 

@@ -12,6 +12,8 @@ constexpr int fewestMatches = 3;
 
 }  // namespace
 
+// The table is left as it is: an alignment sets the entries it goes through.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): see above
 RowAlignment::RowAlignment(const TerminalCopy::Row& shown, TerminalCopy::Cell edge,
                            const Codes& wanted, const Costs& costs)
     : shown_(shown), edge_(edge), wanted_(wanted), costs_(costs) {

@@ -111,9 +111,9 @@ private:
     };
     struct Weighing {
         RowSnapshot before;
-        int row;
-        int first;
-        int nextStart;
+        int row = 0;
+        int first = 0;
+        int nextStart = 0;
         Cheapest<Candidate> cheapest;
     };
 

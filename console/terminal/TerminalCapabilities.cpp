@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <termios.h>
 #include <type_traits>
 #include <unistd.h>
@@ -110,7 +112,13 @@ Value builtInValue(const char* value) {
     } else if constexpr (std::is_same_v<Value, bool>) {
         return value != nullptr;
     } else {
-        return value != nullptr ? std::atoi(value) : -1;
+        // Absent, or (which no entry of the table is) no number: -1.
+        int number = -1;
+        if (value == nullptr ||
+            std::from_chars(value, value + std::strlen(value), number).ec != std::errc()) {
+            return -1;
+        }
+        return number;
     }
 }
 
@@ -167,12 +175,16 @@ Lookup whyNotFound(const std::string& type) {
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
 // The list outlives the static destructors too: the capabilities point into
-// its entries until the very end.
+// its entries until the very end. It is one of the program's two
+// process-wide mutable objects (the other is the signal handlers' state):
+// terminfo's current entry is a global of the library, so the entries it
+// switches between are the process's too.
 Lookup selectTerminal(const std::string& type, int fd) {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see above
     static auto& loaded = *new std::vector<std::pair<std::string, TERMINAL*>>;
     for (const auto& [loadedName, terminal] : loaded) {
         if (loadedName == type) {
-            set_curterm(terminal);
+            (void)set_curterm(terminal);  // the entry it replaces stays in the list
             return Lookup{};
         }
     }
@@ -277,7 +289,7 @@ void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds) con
             const long nanoseconds = tenthsOfMilliseconds * 100'000L;
             const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
             // A signal cuts the delay short: acting on it matters more.
-            nanosleep(&wait, nullptr);
+            (void)nanosleep(&wait, nullptr);
             return;
         }
         case Sleeps::leftOut: return;

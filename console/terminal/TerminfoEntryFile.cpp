@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
+#include <span>
 #include <unistd.h>
 #include <vector>
+
+#include "console/machine/LittleEndian.h"
 
 namespace tmorph {
 
@@ -53,9 +56,8 @@ constexpr std::size_t genericFlag = 6;
 constexpr std::size_t longestEntry = 1 << 17;
 
 int headerNumber(const std::vector<unsigned char>& bytes, std::size_t index) {
-    const std::size_t at = 2 * index;
-    const auto value = static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
-    return value;
+    const std::span<const unsigned char> header(bytes);
+    return static_cast<std::int16_t>(LittleEndian::read<std::uint16_t>(header.subspan(2 * index)));
 }
 
 TerminfoEntryFile::Content contentOf(const std::vector<unsigned char>& bytes) {
@@ -92,7 +94,8 @@ std::optional<TerminfoEntryFile> TerminfoEntryFile::find(const std::string& type
         return std::nullopt;
     }
     char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(type.front()));
+    (void)std::snprintf(hex, sizeof hex, "%02x",
+                        static_cast<unsigned char>(type.front()));  // 2 digits
     for (const std::string& directory : databaseDirectories()) {
         for (const std::string& letter : {std::string(1, type.front()), std::string(hex)}) {
             std::string path = directory + "/" + letter + "/" + type;
@@ -117,7 +120,7 @@ TerminfoEntryFile::Content TerminfoEntryFile::read(int& error) const {
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     const int readError = n < 0 ? errno : 0;
-    close(fd);
+    (void)close(fd);  // read only: nothing to lose
     if (readError != 0) {
         error = readError;
         return Content::unreadable;

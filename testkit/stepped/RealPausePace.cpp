@@ -40,7 +40,7 @@ bool RealPausePace::sleepUntil(Moment deadline) {
 }
 
 // Everything written so far has reached the terminal before the notice.
-void RealPausePace::announce() {
+void RealPausePace::announce() const {
     while (tcdrain(STDOUT_FILENO) != 0 && errno == EINTR) {}
     const std::string notice = "pause " + std::to_string(static_cast<long>(count_)) + "\n";
     OutputChannel::writeAll(noticeDescriptor, notice);

@@ -28,7 +28,7 @@ protected:
     bool sleepUntil(Moment deadline) override;
 
 private:
-    void announce();
+    void announce() const;
 
     int pause_;
     int reached_ = 0;

@@ -13,9 +13,10 @@ std::string ToolCommandLine::usage() const {
 }
 
 int ToolCommandLine::refuse(const std::string& why) const {
-    std::fprintf(stderr, "%.*s: %s; '%.*s --help' tells the usage\n",
-                 static_cast<int>(tool_.size()), tool_.data(), why.c_str(),
-                 static_cast<int>(tool_.size()), tool_.data());
+    // Standard error is the last place to tell; a failure there has no other.
+    (void)std::fprintf(stderr, "%.*s: %s; '%.*s --help' tells the usage\n",
+                       static_cast<int>(tool_.size()), tool_.data(), why.c_str(),
+                       static_cast<int>(tool_.size()), tool_.data());
     return refusedStatus;
 }
 
@@ -27,8 +28,8 @@ int ToolCommandLine::run(std::span<const char* const> arguments,
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (argument == "-h" || argument == "--help")) {
-            std::fputs(usage().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? doneStatus : failedStatus;
+            const bool written = std::fputs(usage().c_str(), stdout) >= 0;
+            return written && std::fflush(stdout) == 0 ? doneStatus : failedStatus;
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             return refuse("unknown option '" + argument + "'");
         } else if (operand) {
@@ -42,8 +43,8 @@ int ToolCommandLine::run(std::span<const char* const> arguments,
         work(*operand);
         return doneStatus;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(tool_.size()), tool_.data(),
-                     error.what());
+        (void)std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(tool_.size()), tool_.data(),
+                           error.what());  // see refuse()
         return failedStatus;
     }
 }

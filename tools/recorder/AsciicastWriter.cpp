@@ -46,7 +46,7 @@ void appendEscaped(std::string& out, unsigned char byte) {
     }
     if (byte < 0x20 || byte == 0x7F) {
         char code[8];
-        std::snprintf(code, sizeof code, "\\u%04x", byte);
+        (void)std::snprintf(code, sizeof code, "\\u%04x", byte);  // a byte: six characters
         out += code;
         return;
     }
@@ -91,7 +91,8 @@ std::string AsciicastWriter::seconds(Pace::Duration time) {
     const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(time).count();
     if (micros < 0) throw std::invalid_argument("a time before the recording's start");
     char text[32];
-    std::snprintf(text, sizeof text, "%lld.%06lld", micros / 1'000'000, micros % 1'000'000);
+    // A long long's seconds and six digits fit.
+    (void)std::snprintf(text, sizeof text, "%lld.%06lld", micros / 1'000'000, micros % 1'000'000);
     return text;
 }
 
