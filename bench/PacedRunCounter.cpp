@@ -82,7 +82,8 @@ __attribute__((destructor)) void report() {
     const long kept = std::min(total, notesKept);
     for (long i = 0; i < kept; ++i) {
         const WriteNote& note = counted.notes[static_cast<std::size_t>(i)];
-        written = std::fprintf(out, "write %lld %ld\n", note.nanoseconds, note.bytes) >= 0 && written;
+        written =
+            std::fprintf(out, "write %lld %ld\n", note.nanoseconds, note.bytes) >= 0 && written;
     }
     // Counts cut short would be wrong counts: then there are none.
     if (std::fclose(out) != 0 || !written) (void)std::remove(path);
