@@ -201,7 +201,8 @@ TEST_F(CapabilitiesFixture, EachDescriptionPadsForItsOwnTerminalWhicheverWasRead
 
 // Whatever gives the terminal back is held up by no delay longer than the
 // bound: a show-cursor string with ten seconds of mandatory padding goes out
-// during the show with all of it (42,666 pad characters at 38,400 bit/s),
+// during the show with as much of it as the drawing bounds allow (the
+// longest padding, 4,096 pad characters, under a second at 38,400 bit/s),
 // but in a restore, and in the restore built ahead for a fault, with 50 ms
 // of them at most.
 TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
@@ -226,7 +227,7 @@ TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
     screen.printLine("the cursor shown again, as after a pause");
     std::string out;
     caps->put(out, caps->cursorNormal);
-    EXPECT_EQ(padCharacters(out), 10000 * 38400 / 9000);
+    EXPECT_EQ(padCharacters(out), TerminalCapabilities::longestPadding);
 
     std::string restore;
     renderer.restore(screen, restore);
