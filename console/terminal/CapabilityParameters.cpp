@@ -27,7 +27,10 @@ private:
     char next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
     void skip(std::size_t count) { at_ = std::min(at_ + count, text_.size()); }
 
+    // Any code may carry a printf-like format first (tiparm reads one before
+    // each): then the code itself.
     void readCode() {
+        readFormat();
         const char code = next();
         skip(1);
         switch (code) {
@@ -47,50 +50,38 @@ private:
             case 'g': skip(1); return;   // a variable's name
             case '\'': skip(2); return;  // a character and its closing quote
             case '{':
-                while (at_ < text_.size() && text_[at_] != '}') ++at_;
+                // Digits, and whatever byte follows them, "}" or not.
+                while (isDigit(next())) skip(1);
                 skip(1);
                 return;
-            case ':':
-            case '#':
-            case ' ':
-            case '.':
-                --at_;
-                readFormat();
-                return;
             default:
-                if (isDigit(code)) {
-                    --at_;
-                    readFormat();
-                }
-                // Anything else is an operator, a condition's part, %i or
-                // %%, and takes no parameter.
+                // An operator, a condition's part, %i or %%: no parameter.
                 return;
         }
     }
 
-    // A printf-like conversion: [:]flags, width, .precision, then d, o, x,
-    // X, c or s.
+    // Flags ("#", " ", and "-" after ":"), a width, a "." and a precision,
+    // each field no wider than the widest; a second "." is no format.
     void readFormat() {
-        if (next() == ':') skip(1);
-        while (next() == '-' || next() == '+' || next() == '#' || next() == ' ') skip(1);
-        fits_ = readField();
-        if (next() == '.') {
+        bool minusAllowed = false;
+        bool point = false;
+        int field = 0;
+        for (;;) {
+            const char c = next();
+            if (c == ':') {
+                minusAllowed = true;
+            } else if (c == '.') {
+                if (point) fits_ = false;
+                point = true;
+                field = 0;
+            } else if (isDigit(c)) {
+                field = std::min(field * 10 + (c - '0'), CapabilityParameters::widestField + 1);
+                if (field > CapabilityParameters::widestField) fits_ = false;
+            } else if (c != '#' && c != ' ' && !(c == '-' && minusAllowed)) {
+                return;
+            }
             skip(1);
-            fits_ = fits_ && readField();
         }
-        const char conversion = next();
-        skip(1);
-        if (conversion == 's') fits_ = false;
-        ++conversions_;
-    }
-
-    // A width or precision no wider than the widest field.
-    bool readField() {
-        int value = 0;
-        for (; isDigit(next()); skip(1)) {
-            value = std::min(value * 10 + (next() - '0'), CapabilityParameters::widestField + 1);
-        }
-        return value <= CapabilityParameters::widestField;
     }
 
     std::string_view text_;
