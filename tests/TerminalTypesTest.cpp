@@ -1,7 +1,6 @@
 // The whole show on terminal types that the database lacks or that tell the
 // program less than it would like: what the user sees during the show and
 // after it, through a terminal emulator.
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -203,7 +202,15 @@ TEST_P(TypeRefusal, NamesTheRealCause) {
     const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
     EXPECT_NE(errors.find("cannot draw on this terminal: " + c.problem), std::string::npos)
         << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    // One line of the program's (a sanitizer may add its own on a program
+    // starved of descriptors).
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("tmorph: "); at != std::string::npos;
+         at = errors.find("tmorph: ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << errors;
+    EXPECT_NE(errors.find(")\n"), std::string::npos) << errors;
     EXPECT_EQ(session.terminal().outputBytes(), 0u);
 }
 
