@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string pad(1, data[1] != 0 ? static_cast<char>(data[1]) : '\x7f');
     const TerminalCapabilities caps = terminalOf(data[0], pad);
     const int first = data[2];
-    const int second = static_cast<std::int8_t>(data[3]);
+    const int second = static_cast<int>(data[3]) - 128;  // negative too
     const std::string_view rest(reinterpret_cast<const char*>(data + 4), size - 4);
     const std::string text(rest.substr(0, rest.find('\0')));
     readEveryMark(text);

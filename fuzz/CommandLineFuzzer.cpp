@@ -46,6 +46,7 @@ std::vector<std::string> argumentsOf(std::string_view text) {
 void refuseArguments(std::string_view text) {
     const std::vector<std::string> arguments = argumentsOf(text);
     std::vector<const char*> pointers;
+    pointers.reserve(arguments.size());
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     const tmorph::CommandLine line = tmorph::CommandLine::of(std::span(pointers));
     if (line.request() != tmorph::CommandLine::Request::refuse) return;

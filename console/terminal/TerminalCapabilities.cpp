@@ -200,7 +200,7 @@ Lookup selectTerminal(const std::string& type, int fd) {
         }
     }
     if (!canNameAType(type)) return Lookup{Lookup::unnamable, {}, 0};
-    const Lookup checked = checkedEntry(type);
+    Lookup checked = checkedEntry(type);
     if (checked.result != Lookup::found) return checked;
     int status = 0;
     if (setupterm(type.c_str(), fd, &status) != OK) {
