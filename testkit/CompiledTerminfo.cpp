@@ -30,6 +30,10 @@ CompiledTerminfo::CompiledTerminfo(const std::string& source) {
     }
 }
 
+std::string CompiledTerminfo::entryFile(const std::string& type) const {
+    return directory() + "/" + type.substr(0, 1) + "/" + type;
+}
+
 std::vector<std::string> CompiledTerminfo::environment() const {
     return {"TERMINFO=" + directory(), "TERMINFO_DIRS=" + directory()};
 }

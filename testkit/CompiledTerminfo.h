@@ -16,6 +16,8 @@ public:
     explicit CompiledTerminfo(const std::string& source);
 
     std::string directory() const { return directory_.path().string(); }
+    // Where tic put the compiled entry of a type of the source.
+    std::string entryFile(const std::string& type) const;
     // TERMINFO and TERMINFO_DIRS, each "NAME=value". The system's own
     // directories are still searched after these.
     std::vector<std::string> environment() const;

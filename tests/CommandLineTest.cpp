@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Refusal {
     const char* name;
     std::vector<std::string> arguments;
-    const char* line;
+    std::string line;
 
     friend std::ostream& operator<<(std::ostream& out, const Refusal& c) { return out << c.name; }
 };
@@ -146,7 +146,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "tmorph: unknown option '--=now'; 'tmorph --help' lists the options\n"},
         Refusal{"ThreeDashes",
                 {"---"},
-                "tmorph: unknown option '---'; 'tmorph --help' lists the options\n"}),
+                "tmorph: unknown option '---'; 'tmorph --help' lists the options\n"},
+        // An argument is outside text: shown escaped, on one line, it can
+        // neither set the window's title nor colour the shell.
+        Refusal{"TitleAndColourEscapes",
+                {"\x1b]0;PWN\a\x1b[31mred"},
+                "tmorph: unexpected argument '\\e]0;PWN\\a\\e[31mred'; 'tmorph --help' lists the "
+                "options\n"},
+        Refusal{"OptionWithAnEscape",
+                {"--\x1b[2J"},
+                "tmorph: unknown option '--\\e[2J'; 'tmorph --help' lists the options\n"},
+        Refusal{"LineEnds",
+                {"a\nb\r\n"},
+                "tmorph: unexpected argument 'a\\nb\\r\\n'; 'tmorph --help' lists the options\n"},
+        Refusal{"EightBitControl",
+                {"\x9b"
+                 "2J"},
+                "tmorph: unexpected argument '\\x9b2J'; 'tmorph --help' lists the options\n"},
+        Refusal{"EightBitControlInUtf8",
+                {"\xc2\x9b"
+                 "2J"},
+                "tmorph: unexpected argument '\\xc2\\x9b2J'; 'tmorph --help' lists the options\n"},
+        Refusal{"Delete",
+                {"\x7f"},
+                "tmorph: unexpected argument '\\x7f'; 'tmorph --help' lists the options\n"},
+        Refusal{"VeryLong",
+                {std::string(1000, 'a')},
+                "tmorph: unexpected argument '" + std::string(64, 'a') +
+                    "...'; 'tmorph --help' lists the options\n"}),
     testkit::CaseName());
 
 // "--" alone asks for nothing but the show: the banner comes, and the

@@ -41,7 +41,21 @@ constexpr const char* paddedTypes =
     "tmorph-slow-cnorm|a show-cursor string padded by ten seconds, npc@, cnorm=\\E[?25h$<10000/>,"
     " use=xterm-256color,\n"
     "tmorph-paper|a terminal that prints on paper, hc, cr=\\r, cols#80,\n"
-    "tmorph-generic|a type that names no terminal in particular, gn, cr=\\r, cols#80,\n";
+    "tmorph-generic|a type that names no terminal in particular, gn, cr=\\r, cols#80,\n"
+    // Delays longer than any terminal needs: alone, many in one string, and
+    // without a pad character.
+    "tmorph-pad-long|a delay of hours, cup=\\E[%i%p1%d;%p2%dH$<10100001>, use=tmorph-pad,\n"
+    "tmorph-pad-many|two delays of 600 ms, cup=\\E[%i%p1%d;%p2%dH$<600>$<600>, use=tmorph-pad,\n"
+    "tmorph-pad-many-npc|the same without a pad character, npc, use=tmorph-pad-many,\n"
+    // Strings that tiparm would read other parameters for than the numbers
+    // the program gives.
+    "tmorph-odd-parameters|string and surplus parameters where the show can do without,"
+    " setaf=\\E[3%p1%sm, hpa=\\E[%p1%l%dG, dch=\\E[%p3%dP, cuu=\\E[%p2%dA,"
+    " civis=\\E[?25%p1%dl, use=xterm-256color,\n"
+    "tmorph-cup-string|a cursor address with a string, cup=\\E[%p1%s;%p2%dH, use=xterm-256color,\n"
+    "tmorph-csr-third|a scroll region with three parameters, csr=\\E[%p1%d;%p2%d;%p3%dr,"
+    " use=xterm-256color,\n"
+    "tmorph-both-strings|both, cup=\\E[%p1%s;%p2%dH, csr=\\E[%p1%l%dr, use=xterm-256color,\n";
 
 // A pseudo-terminal whose line runs at the given speed; the capabilities are
 // read for its slave side, as the program reads them for its standard output.
@@ -142,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, Padding,
                                            PaddingCase{"tmorph-pad", B9600, 5, '\0'},
                                            PaddingCase{"tmorph-pad-xon", B38400, 0, '\0'},
                                            PaddingCase{"tmorph-pad-pb", B4800, 0, '\0'},
+                                           PaddingCase{"tmorph-pad-pb", B9600, 5, '\0'},
                                            PaddingCase{"tmorph-pad-pb", B19200, 10, '\0'},
                                            PaddingCase{"tmorph-pad-mandatory", B38400, 21, '\0'},
                                            PaddingCase{"tmorph-pad-char", B38400, 21, '\x7f'},
@@ -201,7 +216,8 @@ TEST_F(CapabilitiesFixture, EachDescriptionPadsForItsOwnTerminalWhicheverWasRead
 
 // Whatever gives the terminal back is held up by no delay longer than the
 // bound: a show-cursor string with ten seconds of mandatory padding goes out
-// during the show with all of it (42,666 pad characters at 38,400 bit/s),
+// during the show with as much of it as the drawing bounds allow (the
+// longest padding, 4,096 pad characters, under a second at 38,400 bit/s),
 // but in a restore, and in the restore built ahead for a fault, with 50 ms
 // of them at most.
 TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
@@ -226,7 +242,7 @@ TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
     screen.printLine("the cursor shown again, as after a pause");
     std::string out;
     caps->put(out, caps->cursorNormal);
-    EXPECT_EQ(padCharacters(out), 10000 * 38400 / 9000);
+    EXPECT_EQ(padCharacters(out), TerminalCapabilities::longestPadding);
 
     std::string restore;
     renderer.restore(screen, restore);
@@ -234,6 +250,52 @@ TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
     EXPECT_LE(padCharacters(restore), bound);
     EXPECT_NE(renderer.emergencyRestore().find("\x1b[?25h"), std::string::npos);
     EXPECT_LE(padCharacters(renderer.emergencyRestore()), bound);
+}
+
+// No entry makes a string long or a wait endless: a delay of hours at
+// 115,200 bit/s is the longest padding, and two of 600 ms in one string last
+// the drawing bound together, in pad characters (1,066 at 9,600 bit/s) as in
+// marks.
+TEST_F(CapabilitiesFixture, DelaysOfOneStringStayWithinTheDrawingBounds) {
+    const auto padded = [](const char* type, speed_t speed) {
+        const LineAtSpeed line(speed);
+        std::string problem;
+        const std::optional<TerminalCapabilities> caps =
+            TerminalCapabilities::load(line.fd(), problem, type);
+        if (!caps) throw std::runtime_error(problem);
+        std::string out;
+        caps->putWith(out, caps->cursorAddress, 2, 3);
+        return out;
+    };
+    EXPECT_EQ(padded("tmorph-pad-long", B115200),
+              "\x1b[3;4H" + std::string(TerminalCapabilities::longestPadding, '\0'));
+    EXPECT_EQ(
+        padded("tmorph-pad-many", B9600),
+        "\x1b[3;4H" + std::string(TerminalCapabilities::drawingDelayBound * 9600 / 9000, '\0'));
+    std::string marked = "\x1b[3;4H";
+    DelayMark::append(marked, 6000);
+    DelayMark::append(marked, 4000);
+    EXPECT_EQ(padded("tmorph-pad-many-npc", B9600), marked);
+}
+
+// A string whose parameters are not the numbers the program gives is left
+// out where the show can do without it; put with numbers, it gives nothing.
+TEST_F(CapabilitiesFixture, StringsWithOtherParametersAreLeftOut) {
+    const LineAtSpeed line(B38400);
+    std::string problem;
+    const std::optional<TerminalCapabilities> caps =
+        TerminalCapabilities::load(line.fd(), problem, "tmorph-odd-parameters");
+    ASSERT_TRUE(caps) << problem;
+    EXPECT_EQ(caps->setForeground, nullptr);
+    EXPECT_EQ(caps->columnAddress, nullptr);
+    EXPECT_EQ(caps->deleteCharacters, nullptr);
+    EXPECT_EQ(caps->cursorUpBy, nullptr);
+    EXPECT_EQ(caps->cursorInvisible, nullptr);
+    EXPECT_NE(caps->setBackground, nullptr);
+    std::string out;
+    caps->putWith(out, "\x1b[%p1%s;%p2%dH", 2, 3);
+    caps->putWith(out, "\x1b[%p2%dG", 2);
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(CapabilitiesFixture, TypeTheDatabaseLacksGetsTheBuiltInXtermDescription) {
@@ -288,13 +350,32 @@ TEST_P(Refused, TypeIsTurnedAwayWithItsReason) {
     EXPECT_EQ(problem, GetParam().problem);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, Refused,
-                         ::testing::Values(RefusedCase{"Empty", "", "TERM is set but empty"},
-                                           RefusedCase{"Dumb", "dumb",
-                                                       "TERM=dumb lacks cup and csr"},
-                                           RefusedCase{"NoScrollRegion", "tmorph-no-csr",
-                                                       "TERM=tmorph-no-csr lacks csr"}),
-                         testkit::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Types, Refused,
+    ::testing::Values(
+        RefusedCase{"Empty", "", "TERM is set but empty"},
+        RefusedCase{"Dumb", "dumb", "TERM=dumb lacks cup and csr"},
+        RefusedCase{"NoScrollRegion", "tmorph-no-csr", "TERM=tmorph-no-csr lacks csr"},
+        RefusedCase{"BlankInTheName", "xterm 256color",
+                    "no terminfo entry for TERM=xterm 256color"},
+        RefusedCase{"Hardcopy", "tmorph-paper", "TERM=tmorph-paper is a hardcopy terminal"},
+        RefusedCase{"Generic", "tmorph-generic",
+                    "TERM=tmorph-generic names no particular "
+                    "terminal"},
+        RefusedCase{"CursorAddressTakingAString", "tmorph-cup-string",
+                    "the cup of TERM=tmorph-cup-string takes "
+                    "other parameters than numbers, or more "
+                    "than the show gives"},
+        RefusedCase{"ScrollRegionTakingThree", "tmorph-csr-third",
+                    "the csr of TERM=tmorph-csr-third takes "
+                    "other parameters than numbers, or more "
+                    "than the show gives"},
+        RefusedCase{"BothTakingStrings", "tmorph-both-strings",
+                    "the cup and csr of "
+                    "TERM=tmorph-both-strings takes other "
+                    "parameters than numbers, or more than "
+                    "the show gives"}),
+    testkit::CaseName());
 
 }  // namespace
 }  // namespace tmorph

@@ -2,8 +2,8 @@
 // program less than it would like: what the user sees during the show and
 // after it, through a terminal emulator.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +13,12 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "console/machine/LittleEndian.h"
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CaseName.h"
+#include "testkit/CompiledEntryLayout.h"
 #include "testkit/CompiledTerminfo.h"
 #include "testkit/DisturbedShow.h"
 #include "testkit/GivenBackChecks.h"
@@ -142,11 +143,11 @@ struct RefusalCase {
     const char* term;
     // run before the program, in the shell that starts it
     const char* before;
-    // the file of the type's entry, written raw into a database of its own
-    // (no entry where empty)
-    std::string entryFile;
-    // terminfo source compiled into that database
+    // terminfo source compiled into a database of the test's own
     const char* source;
+    // what is done to the compiled tmorph-damaged entry of that source
+    // before the program reads it (nullptr: nothing)
+    void (*damage)(std::string& entry);
     std::string problem;
 
     friend std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
@@ -154,27 +155,38 @@ struct RefusalCase {
     }
 };
 
-// A compiled entry cut short: a sound header (the magic number, then the
-// sizes of the names, flags, numbers, string offsets and string table) that
-// promises more bytes than follow it.
-std::string truncatedEntry() {
-    const std::string names = "tmorph-damaged|cut";
-    std::string entry;
-    for (const std::uint16_t number : {0432, 32, 38, 15, 413, 1440}) {
-        LittleEndian::append(entry, number);
-    }
-    return entry + names;
+constexpr const char* toBeDamaged = "tmorph-damaged|an entry to damage, use=xterm-256color,\n";
+
+using Layout = CompiledEntryLayout;
+
+// Cut short where its strings begin: a sound header that promises more
+// bytes than follow it.
+void cutShort(std::string& entry) { entry.resize(Layout::of(entry).offsets); }
+void namesEmpty(std::string& entry) { entry[Layout::of(entry).names] = '\0'; }
+void offsetPastTheTable(std::string& entry) {
+    const Layout layout = Layout::of(entry);
+    Layout::setNumber(entry, layout.offsets, layout.tableSize + 100);
 }
+// Inside the extended table as a string's offset would be, but names count
+// from the end of the strings: the library would read past its copy.
+void extendedNamePastItsTable(std::string& entry) {
+    const Layout layout = Layout::of(entry);
+    Layout::setNumber(entry,
+                      layout.extendedOffsets + 2 * static_cast<std::size_t>(layout.extendedStrings),
+                      layout.extendedTableSize - 1);
+}
+void byteLeftOver(std::string& entry) { entry += 'x'; }
 
 class TypeRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(TypeRefusal, NamesTheRealCause) {
     const RefusalCase& c = GetParam();
     const CompiledTerminfo database{c.source};
-    if (!c.entryFile.empty()) {
-        const std::filesystem::path letter = std::filesystem::path(database.directory()) / "t";
-        std::filesystem::create_directories(letter);
-        std::ofstream(letter / "tmorph-damaged", std::ios::binary) << c.entryFile;
+    if (c.damage != nullptr) {
+        const std::string file = database.entryFile("tmorph-damaged");
+        std::string entry = TemporaryDirectory::read(file);
+        c.damage(entry);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << entry;
     }
     const TemporaryDirectory directory;
     ProgramLaunch launch =
@@ -190,6 +202,15 @@ TEST_P(TypeRefusal, NamesTheRealCause) {
     const std::string errors = TemporaryDirectory::read(launch.standardErrorFile);
     EXPECT_NE(errors.find("cannot draw on this terminal: " + c.problem), std::string::npos)
         << errors;
+    // One line of the program's (a sanitizer may add its own on a program
+    // starved of descriptors).
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("tmorph: "); at != std::string::npos;
+         at = errors.find("tmorph: ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << errors;
+    EXPECT_NE(errors.find(")\n"), std::string::npos) << errors;
     EXPECT_EQ(session.terminal().outputBytes(), 0u);
 }
 
@@ -198,23 +219,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Standard input, output and error, and the program's own
         // descriptors leave no room for the entry's file.
-        RefusalCase{"EntryThatCannotBeOpened",
-                    "xterm-256color",
-                    "ulimit -n 5; ",
-                    {},
-                    "",
+        RefusalCase{"EntryThatCannotBeOpened", "xterm-256color", "ulimit -n 5; ", "", nullptr,
                     "cannot read the terminfo entry for TERM=xterm-256color: " +
                         std::string(std::strerror(EMFILE)) + " ("},
-        RefusalCase{"DamagedEntry", "tmorph-damaged", "", truncatedEntry(), "",
+        RefusalCase{"EntryCutShort", "tmorph-damaged", "", toBeDamaged, cutShort,
                     "the terminfo entry for TERM=tmorph-damaged is damaged ("},
-        RefusalCase{"GenericEntry",
-                    "tmorph-generic",
-                    "",
-                    {},
+        RefusalCase{"EntryWithoutNames", "tmorph-damaged", "", toBeDamaged, namesEmpty,
+                    "the terminfo entry for TERM=tmorph-damaged is damaged ("},
+        RefusalCase{"StringOffsetPastTheTable", "tmorph-damaged", "", toBeDamaged,
+                    offsetPastTheTable, "the terminfo entry for TERM=tmorph-damaged is damaged ("},
+        RefusalCase{"ExtendedNamePastItsTable", "tmorph-damaged", "", toBeDamaged,
+                    extendedNamePastItsTable,
+                    "the terminfo entry for TERM=tmorph-damaged is damaged ("},
+        RefusalCase{"ByteLeftOver", "tmorph-damaged", "", toBeDamaged, byteLeftOver,
+                    "the terminfo entry for TERM=tmorph-damaged is damaged ("},
+        // TERMINFO holding an entry itself, which the library would read
+        // before any file.
+        RefusalCase{"HeldEntryCutShort", "xterm-256color", "TERMINFO=hex:1a0100; export TERMINFO; ",
+                    "", nullptr,
+                    "the terminfo entry for TERM=xterm-256color is damaged (the entry held in "
+                    "hex:1a0100)"},
+        RefusalCase{"GenericEntry", "tmorph-generic", "",
                     "tmorph-generic|names no terminal in particular, gn, cr=\\r, cols#80,\n",
-                    "TERM=tmorph-generic names no particular terminal ("},
-        RefusalCase{"EmptyTerm", "", "", {}, "", "TERM is set but empty ("},
-        RefusalCase{"UnsetTerm", nullptr, "", {}, "", "TERM is not set ("}),
+                    nullptr, "TERM=tmorph-generic names no particular terminal ("},
+        RefusalCase{"HardcopyEntry", "tmorph-paper", "",
+                    "tmorph-paper|prints on paper, hc, cr=\\r, cols#80,\n", nullptr,
+                    "TERM=tmorph-paper is a hardcopy terminal ("},
+        RefusalCase{"CursorAddressTakingAString", "tmorph-cup-string", "",
+                    "tmorph-cup-string|cup with a string, cup=\\E[%p1%s;%p2%dH,"
+                    " use=xterm-256color,\n",
+                    nullptr,
+                    "the cup of TERM=tmorph-cup-string takes other parameters than numbers, or "
+                    "more than the show gives ("},
+        RefusalCase{"ScrollRegionTakingAString", "tmorph-csr-string", "",
+                    "tmorph-csr-string|csr with a string, csr=\\E[%p1%d;%p2%sr,"
+                    " use=xterm-256color,\n",
+                    nullptr,
+                    "the csr of TERM=tmorph-csr-string takes other parameters than numbers, or "
+                    "more than the show gives ("},
+        // Not a name the database could hold: no built-in description.
+        RefusalCase{"BlankInTerm", "xterm 256color", "", "", nullptr,
+                    "no terminfo entry for TERM=xterm 256color ("},
+        RefusalCase{"EmptyTerm", "", "", "", nullptr, "TERM is set but empty ("},
+        RefusalCase{"UnsetTerm", nullptr, "", "", nullptr, "TERM is not set ("}),
     testkit::CaseName());
 
 // A terminal without a pad character that asks for a delay of ninety
@@ -242,6 +289,151 @@ TEST(TerminalTypes, SignalCutsAPaddingDelayShort) {
     EXPECT_TRUE(status.signalled() && status.signal() == SIGTERM) << status;
     EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
     EXPECT_TRUE(givenBackWhole(session, peer));
+}
+
+// An entry written to do harm that the show can still run on: odd padding
+// marks, delays longer than any terminal needs, strings whose parameters
+// are not the numbers the program gives. The show comes to its first pause
+// (no mark holds the set-up up for ever), nothing makes the output swell,
+// and SIGTERM gives the terminal back whole.
+struct HostileCase {
+    const char* name;
+    // the capabilities of tmorph-hostile that replace xterm-256color's
+    const char* capabilities;
+    // run before the program, in the shell that starts it
+    const char* before;
+    bool coloursSet;
+    bool cursorHidden;
+
+    friend std::ostream& operator<<(std::ostream& out, const HostileCase& c) {
+        return out << c.name;
+    }
+};
+
+class HostileEntry : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileEntry, RunsAndIsGivenBackWhole) {
+    const HostileCase& c = GetParam();
+    const CompiledTerminfo database{std::string("tmorph-hostile|written to do harm, ") +
+                                    c.capabilities + ", use=xterm-256color,\n"};
+    ProgramLaunch launch = DisturbedShow::withoutCoreFiles(c.before);
+    launch.term = "tmorph-hostile";
+    launch.extraEnvironment = database.environment();
+    DisturbedShow show(launch);
+    show.stepToPause(1);
+    ShowSession& session = show.session();
+    const ScreenPicture atPause = session.screen().picture();
+    EXPECT_TRUE(showsTheTextOfPause(1, atPause));
+    EXPECT_EQ(atPause.cursorVisible, !c.cursorHidden) << atPause;
+    EXPECT_EQ(!inDefaultColours(atPause), c.coloursSet) << atPause;
+    // The first picture is a few hundred cells: even one cursor address
+    // with the longest padding in it stays far below a megabyte.
+    EXPECT_LT(session.terminal().outputBytes(), 1u << 20);
+
+    show.signal(SIGTERM);
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(SIGTERM));
+    EXPECT_TRUE(cursorOnAFreshLine(session.screen().picture()));
+    EXPECT_TRUE(givenBackWhole(session, show.peer()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, HostileEntry,
+    ::testing::Values(
+        HostileCase{"PaddingMandatoryThenPerLine", "cup=\\E[%i%p1%d;%p2%dH$<1/*>", "", true, true},
+        HostileCase{"PaddingMandatoryTwice", "cup=\\E[%i%p1%d;%p2%dH$<2//>", "", true, true},
+        HostileCase{"DelayOfTenDigits", "cup=\\E[%i%p1%d;%p2%dH$<9999999999>", "", true, true},
+        HostileCase{"MandatoryDelayOfElevenDigits", "csr=\\E[%i%p1%d;%p2%dr$<99999999999.5/>", "",
+                    true, true},
+        // xterm-256color has no pad character (npc): the delays above are
+        // waited out. These go out as pad characters.
+        HostileCase{"DelayOfHoursInPadCharacters", "npc@, cup=\\E[%i%p1%d;%p2%dH$<10100001>",
+                    "stty 115200; ", true, true},
+        HostileCase{"MandatoryDelayOfElevenDigitsInPadCharacters",
+                    "npc@, csr=\\E[%i%p1%d;%p2%dr$<99999999999.5/>", "", true, true},
+        HostileCase{"TextThatLooksLikeADelay", "civis=\\E[?25l$<5x>$<$<", "", true, true},
+        HostileCase{"ColoursTakingAString", "setaf=\\E[3%p1%sm", "", false, true},
+        HostileCase{"ColumnAddressTakingALength", "hpa=\\E[%p1%l%dG", "", true, true},
+        HostileCase{"CountedMovesBeyondTheirParameter", "cud=\\E[%p2%dB, cuu=\\E[%p3%dA", "", true,
+                    true},
+        HostileCase{"CursorHidingTakingAParameter", "civis=\\E[?25%p1%dl", "", true, false}),
+    testkit::CaseName());
+
+// The times at which the bytes of a program's output come out on the
+// terminal, one entry a read.
+struct TimedOutput {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<Clock::time_point, std::string>> reads;
+
+    void readFrom(PseudoTerminal& terminal) {
+        if (terminal.readOutput(PseudoTerminal::pauseTimeout)) {
+            reads.emplace_back(Clock::now(), terminal.takeOutput());
+        }
+    }
+};
+
+// Without a pad character a delay is waited out, as long as the entry asks
+// (300 ms after the clear here): measured from outside, the bytes after the
+// clear come no sooner than that after it, give or take how late the
+// reader was (a lower bound, with room for a busy machine).
+TEST(TerminalTypes, DelayIsWaitedOutAfterItsCapability) {
+    const CompiledTerminfo database{
+        "tmorph-slow-clear|300 ms after the clear, npc, clear=\\E[H\\E[2J$<300>,"
+        " use=xterm-256color,\n"};
+    PseudoTerminal terminal(steppedShowOn("tmorph-slow-clear", database), standardSize,
+                            PseudoTerminal::Stepping::off);
+    TimedOutput output;
+    std::string bytes;
+    while (!bytes.ends_with("\x1b[2J")) {
+        ASSERT_EQ(bytes.find("\x1b[2J"), std::string::npos)
+            << "the bytes after the clear came with it";
+        const std::size_t before = output.reads.size();
+        output.readFrom(terminal);
+        ASSERT_GT(output.reads.size(), before) << "no clear";
+        bytes += output.reads.back().second;
+    }
+    const TimedOutput::Clock::time_point clear = output.reads.back().first;
+    output.readFrom(terminal);
+    ASSERT_GE(output.reads.size(), 2u);
+    EXPECT_GE(output.reads.back().first - clear, std::chrono::milliseconds(200));
+    EXPECT_EQ(terminal.waitForExit(), WaitStatus::exited(0));
+}
+
+// A restore's delays (50 ms after each of the scroll region, the
+// attributes and the show-cursor string) are waited out too, each after
+// its capability, not all before the first byte: from the restore's first
+// byte to the program's end passes at least most of their 150 ms.
+TEST(TerminalTypes, RestoreWaitsOutEachDelayAfterItsCapability) {
+    const CompiledTerminfo database{
+        "tmorph-slow-restore|50 ms after what a restore sends, npc,"
+        " csr=\\E[%i%p1%d;%p2%dr$<50>, sgr0=\\E(B\\E[m$<50>, cnorm=\\E[?12l\\E[?25h$<50>,"
+        " use=xterm-256color,\n"};
+    ShowSession session(steppedShowOn("tmorph-slow-restore", database), standardSize);
+    stepToPause(session, 1);
+    session.terminal().readAvailable();
+    (void)session.terminal().takeOutput();  // the show's pictures
+    session.terminal().sendSignal(SIGTERM);
+    TimedOutput output;
+    output.readFrom(session.terminal());
+    ASSERT_EQ(output.reads.size(), 1u) << "no restore";
+    const TimedOutput::Clock::time_point firstByte = output.reads.front().first;
+    EXPECT_EQ(session.waitForExit(), WaitStatus::killedBy(SIGTERM));
+    EXPECT_GE(TimedOutput::Clock::now() - firstByte, std::chrono::milliseconds(100));
+}
+
+// With pad characters the restore carries its delays too: vt100's
+// attributes reset asks for 2 ms, 8 pad characters at 38,400 bit/s.
+TEST(TerminalTypes, RestoreCarriesItsPadCharacters) {
+    const CompiledTerminfo database{std::string(awkwardTerminalTypes)};
+    PseudoTerminal terminal(steppedShowOn("tmorph-vt100-no-xon", database), standardSize,
+                            PseudoTerminal::Stepping::on);
+    ASSERT_TRUE(terminal.awaitPause());
+    terminal.readAvailable();
+    (void)terminal.takeOutput();  // the show's pictures
+    terminal.sendSignal(SIGTERM);
+    EXPECT_EQ(terminal.waitForExit(), WaitStatus::killedBy(SIGTERM));
+    const std::string restore = terminal.takeOutput();
+    EXPECT_NE(restore.find("\x1b[m\x0f" + std::string(8, '\0') + "\x1b["), std::string::npos)
+        << "no padded attributes reset in the restore: " << testing::PrintToString(restore);
 }
 
 // What each awkward type must show at the processor type pause and leave

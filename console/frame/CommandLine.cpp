@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "console/terminal/OutputChannel.h"
+#include "console/terminal/PrintableText.h"
 
 #ifndef TMORPH_VERSION
 #error "the build passes the program's version as TMORPH_VERSION"
@@ -72,7 +73,7 @@ std::string CommandLine::version() {
 std::string CommandLine::refusal() const {
     std::string line(programName);
     line += refusedAs_ == Refused::option ? ": unknown option '" : ": unexpected argument '";
-    line += refused_;
+    line += PrintableText::of(refused_);
     line += "'; 'tmorph --help' lists the options\n";
     return line;
 }

@@ -34,7 +34,9 @@ public:
     static std::string usage();
     static std::string version();
     // The line for a refused argument: it names the first argument that is
-    // not one of the options, or the first after "--".
+    // not one of the options, or the first after "--", escaped and cut as
+    // PrintableText shows outside text, so that it is one line whatever the
+    // argument holds.
     std::string refusal() const;
 
 private:

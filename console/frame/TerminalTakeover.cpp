@@ -192,8 +192,13 @@ int TerminalTakeover::handBack(int ending, bool onAFreshLine) {
         const std::string restore = restoreBytes(onAFreshLine);
         GiveBackWait wait(signals_, modesTaken_ ? &savedModes_ : nullptr, ending);
         // A terminal that takes no restore has gone: there is no one to give
-        // it to.
-        (void)OutputChannel::writeAll(output_.fd(), restore, &wait);
+        // it to. Its delays, where marked, are waited out after the
+        // capability each follows.
+        if (caps_.marksDelays()) {
+            (void)OutputChannel::writeWithDelays(output_.fd(), restore, &wait);
+        } else {
+            (void)OutputChannel::writeAll(output_.fd(), restore, &wait);
+        }
         ending = wait.ending();
         drawn_ = false;
     }

@@ -92,24 +92,25 @@ int OutputChannel::writeAll(int fd, std::string_view data, WriteInterruption* in
 
 int OutputChannel::flush() {
     if (buffer_.empty()) return 0;
-    const int failure = delaysMarked_ ? writeWithDelays() : writeAll(fd_, buffer_, interruption_);
+    const int failure = delaysMarked_ ? writeWithDelays(fd_, buffer_, interruption_)
+                                      : writeAll(fd_, buffer_, interruption_);
     buffer_.clear();
     return failure;
 }
 
-int OutputChannel::writeWithDelays() {
-    std::string_view rest = buffer_;
+int OutputChannel::writeWithDelays(int fd, std::string_view data, WriteInterruption* interruption) {
+    std::string_view rest = data;
     int error = 0;
     for (;;) {
         const std::size_t mark = std::min(rest.find(DelayMark::lead), rest.size());
-        if (write(fd_, rest.substr(0, mark), interruption_, error) != Outcome::written) {
+        if (write(fd, rest.substr(0, mark), interruption, error) != Outcome::written) {
             return error;
         }
         if (mark == rest.size()) return 0;
         rest.remove_prefix(mark);
         const int tenths = DelayMark::tenthsAt(rest);
         rest.remove_prefix(std::min(DelayMark::size, rest.size()));
-        if (!waitOut(tenths, interruption_)) return 0;
+        if (!waitOut(tenths, interruption)) return 0;
     }
 }
 

@@ -32,12 +32,15 @@ public:
     // async-signal-safe calls, if the interruption's are: a fault's handler
     // writes this way.
     static int writeAll(int fd, std::string_view data, WriteInterruption* interruption = nullptr);
+    // The same for data that holds DelayMarks: each is waited out where it
+    // stands, asking the interruption at every check, and none of its bytes
+    // is sent.
+    static int writeWithDelays(int fd, std::string_view data, WriteInterruption* interruption);
 
 private:
     enum class Outcome { written, dropped, failed };
     static Outcome write(int fd, std::string_view data, WriteInterruption* interruption,
                          int& error);
-    int writeWithDelays();
 
     int fd_;
     WriteInterruption* interruption_;

@@ -4,13 +4,11 @@
 #include <term.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 #include <termios.h>
 #include <type_traits>
@@ -19,7 +17,9 @@
 #include <variant>
 #include <vector>
 
+#include "console/terminal/CapabilityParameters.h"
 #include "console/terminal/DelayMark.h"
+#include "console/terminal/PaddingDelay.h"
 #include "console/terminal/TerminfoEntryFile.h"
 
 namespace tmorph {
@@ -36,55 +36,57 @@ using Member = std::variant<const char * Caps::*, bool Caps::*, int Caps::*>;
 // margins with the newline glitch, insert mode, no padding. What some of
 // them lack it leaves out: back-colour erase (some erase in their default
 // colours whatever the current ones) and the counted scroll. For a flag a
-// value means set; for a number it is the number.
+// value means set; for a number it is the number. A string's parameters are
+// the numbers the program expands it with (put: none, putWith: one or two).
 struct Capability {
     const char* name;
     Member member;
     const char* builtIn;
+    int parameters;
 };
 
 constexpr Capability capabilities[] = {
-    {"cup", &Caps::cursorAddress, "\033[%i%p1%d;%p2%dH"},
-    {"csr", &Caps::changeScrollRegion, "\033[%i%p1%d;%p2%dr"},
-    {"civis", &Caps::cursorInvisible, "\033[?25l"},
-    {"cnorm", &Caps::cursorNormal, "\033[?25h"},
-    {"cvvis", &Caps::cursorVeryVisible, nullptr},
-    {"sgr0", &Caps::exitAttributes, "\033(B\033[m"},
-    {"op", &Caps::originalPair, "\033[39;49m"},
-    {"setaf", &Caps::setForeground, "\033[3%p1%dm"},
-    {"setab", &Caps::setBackground, "\033[4%p1%dm"},
-    {"clear", &Caps::clearScreen, "\033[H\033[2J"},
-    {"ed", &Caps::clearToScreenEnd, "\033[J"},
-    {"el", &Caps::clearToLineEnd, "\033[K"},
-    {"ind", &Caps::scrollForward, "\n"},
-    {"indn", &Caps::scrollForwardBy, nullptr},
-    {"ri", &Caps::scrollReverse, "\033M"},
-    {"cr", &Caps::carriageReturn, "\r"},
-    {"cud1", &Caps::cursorDown, "\n"},
-    {"cuu1", &Caps::cursorUp, "\033[A"},
-    {"cud", &Caps::cursorDownBy, "\033[%p1%dB"},
-    {"cuu", &Caps::cursorUpBy, "\033[%p1%dA"},
-    {"cub1", &Caps::cursorLeft, "\b"},
-    {"hpa", &Caps::columnAddress, "\033[%i%p1%dG"},
-    {"dch1", &Caps::deleteCharacter, "\033[P"},
-    {"dch", &Caps::deleteCharacters, "\033[%p1%dP"},
-    {"ich1", &Caps::insertCharacter, nullptr},
-    {"ich", &Caps::insertCharacters, "\033[%p1%d@"},
-    {"smir", &Caps::enterInsertMode, "\033[4h"},
-    {"rmir", &Caps::exitInsertMode, "\033[4l"},
-    {"rmam", &Caps::autowrapOff, "\033[?7l"},
-    {"smam", &Caps::autowrapOn, "\033[?7h"},
-    {"pad", &Caps::padCharacter, nullptr},
-    {"bce", &Caps::backColorErase, nullptr},
-    {"am", &Caps::autoRightMargin, "yes"},
-    {"xenl", &Caps::eatNewlineGlitch, "yes"},
-    {"mir", &Caps::movesInInsertMode, "yes"},
-    {"xon", &Caps::xonXoff, nullptr},
-    {"npc", &Caps::noPadCharacter, nullptr},
-    {"colors", &Caps::colors, "8"},
-    {"lines", &Caps::entryRows, "24"},
-    {"cols", &Caps::entryColumns, "80"},
-    {"pb", &Caps::paddingBaudRate, nullptr},
+    {"cup", &Caps::cursorAddress, "\033[%i%p1%d;%p2%dH", 2},
+    {"csr", &Caps::changeScrollRegion, "\033[%i%p1%d;%p2%dr", 2},
+    {"civis", &Caps::cursorInvisible, "\033[?25l", 0},
+    {"cnorm", &Caps::cursorNormal, "\033[?25h", 0},
+    {"cvvis", &Caps::cursorVeryVisible, nullptr, 0},
+    {"sgr0", &Caps::exitAttributes, "\033(B\033[m", 0},
+    {"op", &Caps::originalPair, "\033[39;49m", 0},
+    {"setaf", &Caps::setForeground, "\033[3%p1%dm", 1},
+    {"setab", &Caps::setBackground, "\033[4%p1%dm", 1},
+    {"clear", &Caps::clearScreen, "\033[H\033[2J", 0},
+    {"ed", &Caps::clearToScreenEnd, "\033[J", 0},
+    {"el", &Caps::clearToLineEnd, "\033[K", 0},
+    {"ind", &Caps::scrollForward, "\n", 0},
+    {"indn", &Caps::scrollForwardBy, nullptr, 1},
+    {"ri", &Caps::scrollReverse, "\033M", 0},
+    {"cr", &Caps::carriageReturn, "\r", 0},
+    {"cud1", &Caps::cursorDown, "\n", 0},
+    {"cuu1", &Caps::cursorUp, "\033[A", 0},
+    {"cud", &Caps::cursorDownBy, "\033[%p1%dB", 1},
+    {"cuu", &Caps::cursorUpBy, "\033[%p1%dA", 1},
+    {"cub1", &Caps::cursorLeft, "\b", 0},
+    {"hpa", &Caps::columnAddress, "\033[%i%p1%dG", 1},
+    {"dch1", &Caps::deleteCharacter, "\033[P", 0},
+    {"dch", &Caps::deleteCharacters, "\033[%p1%dP", 1},
+    {"ich1", &Caps::insertCharacter, nullptr, 0},
+    {"ich", &Caps::insertCharacters, "\033[%p1%d@", 1},
+    {"smir", &Caps::enterInsertMode, "\033[4h", 0},
+    {"rmir", &Caps::exitInsertMode, "\033[4l", 0},
+    {"rmam", &Caps::autowrapOff, "\033[?7l", 0},
+    {"smam", &Caps::autowrapOn, "\033[?7h", 0},
+    {"pad", &Caps::padCharacter, nullptr, 0},
+    {"bce", &Caps::backColorErase, nullptr, 0},
+    {"am", &Caps::autoRightMargin, "yes", 0},
+    {"xenl", &Caps::eatNewlineGlitch, "yes", 0},
+    {"mir", &Caps::movesInInsertMode, "yes", 0},
+    {"xon", &Caps::xonXoff, nullptr, 0},
+    {"npc", &Caps::noPadCharacter, nullptr, 0},
+    {"colors", &Caps::colors, "8", 0},
+    {"lines", &Caps::entryRows, "24", 0},
+    {"cols", &Caps::entryColumns, "80", 0},
+    {"pb", &Caps::paddingBaudRate, nullptr, 0},
 };
 
 const char* stringCapability(const char* name) {
@@ -156,21 +158,30 @@ bool canNameAType(const std::string& type) {
     });
 }
 
-// Why setupterm found no entry for a type that can name one: the database
-// lacks it, or its file cannot be opened or read, is damaged, or names a
-// generic type (gn, such as "unknown"), which setupterm reports alike.
-Lookup whyNotFound(const std::string& type) {
+// The entry the library would read for the type, checked before it does:
+// found (sound, to be loaded), none, or turned down, and why. A damaged
+// entry is never handed to the library, which trusts what it reads.
+Lookup checkedEntry(const std::string& type) {
     const std::optional<TerminfoEntryFile> entry = TerminfoEntryFile::find(type);
     if (!entry) return Lookup{Lookup::noEntry, {}, 0};
-    Lookup lookup{Lookup::refused, entry->path(), 0};
+    Lookup lookup{Lookup::found, entry->path(), 0};
     switch (entry->read(lookup.error)) {
         case TerminfoEntryFile::Content::unreadable: lookup.result = Lookup::unreadable; break;
         case TerminfoEntryFile::Content::damaged: lookup.result = Lookup::damaged; break;
         case TerminfoEntryFile::Content::generic: lookup.result = Lookup::generic; break;
+        case TerminfoEntryFile::Content::hardcopy: lookup.result = Lookup::hardcopy; break;
         case TerminfoEntryFile::Content::sound: break;
     }
     return lookup;
 }
+
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// A fuzzer loads ever new entries under one name: each replaces the one
+// before, which nothing uses any more.
+constexpr bool keepsEveryEntry = false;
+#else
+constexpr bool keepsEveryEntry = true;
+#endif
 
 // Each terminal type's entry is read once and kept for the life of the
 // process; reading it again would only replace (and leak) the one in use.
@@ -183,21 +194,26 @@ Lookup selectTerminal(const std::string& type, int fd) {
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see above
     static auto& loaded = *new std::vector<std::pair<std::string, TERMINAL*>>;
     for (const auto& [loadedName, terminal] : loaded) {
-        if (loadedName == type) {
+        if (keepsEveryEntry && loadedName == type) {
             (void)set_curterm(terminal);  // the entry it replaces stays in the list
             return Lookup{};
         }
     }
-    int status = 0;
-    if (setupterm(type.c_str(), fd, &status) == OK) {
-        loaded.emplace_back(type, cur_term);
-        return Lookup{};
-    }
-    // 1: an entry for a hardcopy terminal, which setupterm will not work
-    // with; 0: no entry that setupterm could use; -1: no database at all.
-    if (status == 1) return Lookup{Lookup::hardcopy, {}, 0};
     if (!canNameAType(type)) return Lookup{Lookup::unnamable, {}, 0};
-    return whyNotFound(type);
+    Lookup checked = checkedEntry(type);
+    if (checked.result != Lookup::found) return checked;
+    int status = 0;
+    if (setupterm(type.c_str(), fd, &status) != OK) {
+        // 1: an entry for a hardcopy terminal, which setupterm will not
+        // work with; 0: no entry that setupterm could use.
+        return Lookup{status == 1 ? Lookup::hardcopy : Lookup::refused, checked.path, 0};
+    }
+    if (!keepsEveryEntry) {
+        for (const auto& [loadedName, terminal] : loaded) (void)del_curterm(terminal);
+        loaded.clear();
+    }
+    loaded.emplace_back(type, cur_term);
+    return Lookup{};
 }
 
 // What the refusal says of a type whose entry was turned down.
@@ -242,25 +258,30 @@ int outputSpeedOf(int fd) {
 // One character time is nine bits, as tputs counts.
 constexpr int bitsPerPadCharacter = 9;
 
-// A delay $<n>, $<n.m>, either followed by * (per line affected, here one)
-// and / (mandatory). Returns where it ends, or nullptr where the text is no
-// delay and goes out as it is.
-const char* readDelay(const char* at, int& tenths, bool& mandatory) {
-    if (at[0] != '$' || at[1] != '<') return nullptr;
-    const char* p = at + 2;
-    if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '.') return nullptr;
-    tenths = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) tenths = tenths * 10 + (*p++ - '0');
-    tenths *= 10;
-    if (*p == '.') {
-        ++p;
-        if (std::isdigit(static_cast<unsigned char>(*p))) tenths += *p - '0';
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+// A string from the entry whose parameters are not the numbers its use
+// gives is left out; for the two the show cannot do without, the refusal
+// names them.
+bool parametersFit(const Caps& caps, const Capability& capability) {
+    const auto* member = std::get_if<const char * Caps::*>(&capability.member);
+    if (member == nullptr || caps.**member == nullptr) return true;
+    return CapabilityParameters::fit(caps.**member, capability.parameters);
+}
+
+std::string unexpandable(Caps& caps) {
+    std::vector<std::string> indispensable;
+    for (const Capability& capability : capabilities) {
+        if (parametersFit(caps, capability)) continue;
+        const auto member = std::get<const char * Caps::*>(capability.member);
+        if (member == &Caps::cursorAddress || member == &Caps::changeScrollRegion) {
+            indispensable.emplace_back(capability.name);
+        }
+        caps.*member = nullptr;
     }
-    mandatory = false;
-    while (*p == '*' || *p == '/') mandatory = mandatory || *p++ == '/';
-    if (*p != '>') return nullptr;
-    return p + 1;
+    if (indispensable.empty()) return {};
+    std::string names = indispensable.front();
+    if (indispensable.size() > 1) names += " and " + indispensable.back();
+    return std::string("the ") + names + " of TERM=" + caps.name +
+           " takes other parameters than numbers, or more than the show gives";
 }
 
 }  // namespace
@@ -273,39 +294,39 @@ void TerminalCapabilities::setPaddingRule() {
     if (padCharacter != nullptr) padding_.padCharacter = padCharacter[0];
 }
 
-void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds) const {
-    if (padding_.longestDelay >= 0) {
-        tenthsOfMilliseconds = std::min(tenthsOfMilliseconds, padding_.longestDelay);
-    }
+// The delays of one string are bounded together, in time and in pad
+// characters: budget is what is left of both.
+void TerminalCapabilities::delay(std::string& out, int tenthsOfMilliseconds,
+                                 DelayBudget& budget) const {
+    tenthsOfMilliseconds = std::min(tenthsOfMilliseconds, budget.tenths);
+    budget.tenths -= tenthsOfMilliseconds;
     if (!padding_.sleeps) {
         const long milliseconds = tenthsOfMilliseconds / 10;
-        const long count = milliseconds * padding_.outputSpeed / (bitsPerPadCharacter * 1000);
+        const long count =
+            std::min<long>(milliseconds * padding_.outputSpeed / (bitsPerPadCharacter * 1000),
+                           budget.padCharacters);
+        budget.padCharacters -= count;
         out.append(static_cast<std::size_t>(count), padding_.padCharacter);
         return;
     }
-    switch (padding_.sleepsAs) {
-        case Sleeps::marked: DelayMark::append(out, tenthsOfMilliseconds); return;
-        case Sleeps::slept: {
-            const long nanoseconds = tenthsOfMilliseconds * 100'000L;
-            const timespec wait{nanoseconds / 1'000'000'000L, nanoseconds % 1'000'000'000L};
-            // A signal cuts the delay short: acting on it matters more.
-            (void)nanosleep(&wait, nullptr);
-            return;
-        }
-        case Sleeps::leftOut: return;
+    if (padding_.sleepsAs == Sleeps::marked && tenthsOfMilliseconds > 0) {
+        DelayMark::append(out, tenthsOfMilliseconds);
     }
 }
 
 void TerminalCapabilities::expand(std::string& out, const char* capability) const {
-    for (const char* p = capability; *p != '\0';) {
-        int tenths = 0;
-        bool mandatory = false;
-        if (const char* end = readDelay(p, tenths, mandatory)) {
-            if (tenths > 0 && (mandatory || padding_.delaysDue)) delay(out, tenths);
-            p = end;
-        } else {
-            out.push_back(*p++);
+    DelayBudget budget{padding_.longestDelay, longestPadding};
+    const std::string_view text = capability;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::optional<PaddingDelay> mark = PaddingDelay::at(text.substr(at));
+        if (!mark) {
+            out.push_back(text[at++]);
+            continue;
         }
+        if (mark->tenths > 0 && (mark->mandatory || padding_.delaysDue)) {
+            delay(out, mark->tenths, budget);
+        }
+        at += mark->length;
     }
 }
 
@@ -343,6 +364,8 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
         if (missing.size() > 1) problem += " and " + missing.back();
         return std::nullopt;
     }
+    problem = unexpandable(caps);
+    if (!problem.empty()) return std::nullopt;
     caps.setPaddingRule();
     return caps;
 }
@@ -350,7 +373,6 @@ std::optional<TerminalCapabilities> TerminalCapabilities::load(int fd, std::stri
 TerminalCapabilities TerminalCapabilities::forRestore() const {
     TerminalCapabilities restore = *this;
     restore.padding_.longestDelay = restoreDelayBound * 10;
-    restore.padding_.sleepsAs = Sleeps::slept;
     return restore;
 }
 
@@ -365,15 +387,18 @@ void TerminalCapabilities::put(std::string& out, const char* capability) const {
     expand(out, capability);
 }
 
+// tiparm reads as many integers as the string's codes ask for, up to nine:
+// the unused ones are there as zeros, so that it never reads past the
+// arguments, whatever the string says.
 void TerminalCapabilities::putWith(std::string& out, const char* capability, int first) const {
-    if (capability == nullptr) return;
-    put(out, tiparm(capability, first));
+    if (capability == nullptr || !CapabilityParameters::fit(capability, 1)) return;
+    put(out, tiparm(capability, first, 0, 0, 0, 0, 0, 0, 0, 0));
 }
 
 void TerminalCapabilities::putWith(std::string& out, const char* capability, int first,
                                    int second) const {
-    if (capability == nullptr) return;
-    put(out, tiparm(capability, first, second));
+    if (capability == nullptr || !CapabilityParameters::fit(capability, 2)) return;
+    put(out, tiparm(capability, first, second, 0, 0, 0, 0, 0, 0, 0));
 }
 
 }  // namespace tmorph

@@ -20,7 +20,9 @@ public:
     // Append the capability's string (nothing for nullptr), with its
     // parameters, padded as this terminal needs at its line's speed: with pad
     // characters, or where it has none (npc) with a DelayMark for the output
-    // channel to wait out as it writes the string.
+    // channel to wait out as it writes the string. A string whose parameters
+    // are not the numbers given (CapabilityParameters) appends nothing; load()
+    // has left such strings out already.
     void put(std::string& out, const char* capability) const;
     void putWith(std::string& out, const char* capability, int first) const;
     void putWith(std::string& out, const char* capability, int first, int second) const;
@@ -29,15 +31,28 @@ public:
     bool marksDelays() const { return padding_.sleeps && padding_.sleepsAs == Sleeps::marked; }
 
     // The same terminal for what gives it back, which nothing may hold up
-    // for long: no delay longer than restoreDelayBound, as pad characters
-    // or slept there and then (no marks: a restore is written as it is).
+    // for long: the delays of each string no longer than restoreDelayBound
+    // together.
     TerminalCapabilities forRestore() const;
     // The same for strings built ahead and sent later from where nothing
-    // may wait: delays that would be slept (npc) left out, pad characters
-    // as for a restore.
+    // may wait: delays that would be waited out (npc) left out, pad
+    // characters as for a restore.
     TerminalCapabilities builtAhead() const;
 
-    static constexpr int restoreDelayBound = 50;  // milliseconds
+    // How long the delays of one string may last together, whatever the
+    // entry asks: no terminal in the database asks for more than a few
+    // hundred milliseconds at a time, and a signal is acted on during any
+    // delay but a restore's.
+    static constexpr int drawingDelayBound = 1000;  // milliseconds
+    static constexpr int restoreDelayBound = 50;    // milliseconds
+    // The pad characters of one string, whatever the line's speed: 4096 make
+    // a second at 38,400 bit/s, and no more than 4 KiB are added to any
+    // string the renderer keeps.
+    static constexpr long longestPadding = 4096;
+
+    // Sets how delays are sent from the members as they stand: load() does
+    // it, and so must whatever sets those members itself.
+    void setPaddingRule();
 
     const char* name = "";
     bool builtIn = false;  // the database had no entry: the built-in description
@@ -91,19 +106,23 @@ private:
     // pb (any speed where pb is absent); a mandatory one ($<n/>) always. It
     // is sent as pad characters at the line's speed, or waited out where
     // the terminal has none (npc).
-    enum class Sleeps { marked, slept, leftOut };
+    enum class Sleeps { marked, leftOut };
     struct PaddingRule {
         bool delaysDue = false;
         bool sleeps = false;
         Sleeps sleepsAs = Sleeps::marked;
-        int longestDelay = -1;  // in tenths of milliseconds; -1: no bound
+        int longestDelay = drawingDelayBound * 10;  // in tenths of milliseconds
         char padCharacter = '\0';
         int outputSpeed = 0;
     };
+    // What is left of one string's bounds.
+    struct DelayBudget {
+        int tenths = 0;
+        long padCharacters = 0;
+    };
 
-    void setPaddingRule();
     void expand(std::string& out, const char* capability) const;
-    void delay(std::string& out, int tenthsOfMilliseconds) const;
+    void delay(std::string& out, int tenthsOfMilliseconds, DelayBudget& budget) const;
 
     PaddingRule padding_;
 };

@@ -2,22 +2,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
 #include <span>
+#include <string_view>
 #include <unistd.h>
-#include <vector>
 
-#include "console/machine/LittleEndian.h"
+#include "console/terminal/CompiledEntry.h"
 
 namespace tmorph {
 
 namespace {
 
-// Where terminfo keeps its entries when no variable says otherwise.
+// Where terminfo keeps its entries when no variable says otherwise; an
+// empty part of TERMINFO_DIRS stands for the first.
+constexpr const char* defaultDirectory = "/usr/share/terminfo";
 constexpr const char* systemDirectories[] = {"/etc/terminfo", "/lib/terminfo",
                                              "/usr/share/terminfo", "/usr/lib/terminfo",
                                              "/usr/local/share/terminfo"};
@@ -30,11 +30,12 @@ std::vector<std::string> databaseDirectories() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         directories.push_back(std::string(home) + "/.terminfo");
     }
-    if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr) {
+    if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr && *list != '\0') {
         const std::string all = list;
         for (std::size_t start = 0; start <= all.size();) {
             const std::size_t end = std::min(all.find(':', start), all.size());
-            if (end > start) directories.push_back(all.substr(start, end - start));
+            directories.push_back(end > start ? all.substr(start, end - start)
+                                              : std::string(defaultDirectory));
             start = end + 1;
         }
     }
@@ -43,69 +44,110 @@ std::vector<std::string> databaseDirectories() {
     return directories;
 }
 
-// The compiled format: a header of six little-endian 16-bit numbers (the
-// magic number, then the sizes of the names, the flags, the numbers, the
-// string offsets and the string table), the names, one byte per flag, a
-// padding byte to an even offset, the numbers, the offsets, the table.
-constexpr int legacyMagic = 0432;
-constexpr int wideNumbersMagic = 01036;  // numbers of 32 bits
-constexpr std::size_t headerSize = 12;
-// The flag that marks a generic type such as "unknown" (gn), by its place.
-constexpr std::size_t genericFlag = 6;
-// No sound entry comes near this; more is read only to see it is too long.
-constexpr std::size_t longestEntry = 1 << 17;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
-int headerNumber(const std::vector<unsigned char>& bytes, std::size_t index) {
-    const std::span<const unsigned char> header(bytes);
-    return static_cast<std::int16_t>(LittleEndian::read<std::uint16_t>(header.subspan(2 * index)));
+// Both alphabets of base 64, the standard one and the one safe in file
+// names.
+int base64Digit(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+' || c == '-') return 62;
+    if (c == '/' || c == '_') return 63;
+    return -1;
+}
+
+std::optional<std::vector<unsigned char>> fromHex(std::string_view text) {
+    if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexDigit(text[i]);
+        const int low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+// Groups of four digits; "=" only to fill the last one.
+std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::vector<unsigned char> bytes;
+    for (std::size_t group = 0; group < text.size(); group += 4) {
+        const bool last = group + 4 == text.size();
+        std::size_t digits = 4;
+        while (last && digits > 2 && text[group + digits - 1] == '=') --digits;
+        unsigned value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const int digit = i < digits ? base64Digit(text[group + i]) : 0;
+            if (digit < 0) return std::nullopt;
+            value = value * 64 + static_cast<unsigned>(digit);
+        }
+        for (std::size_t i = 0; i + 1 < digits; ++i) {
+            bytes.push_back(static_cast<unsigned char>((value >> (16 - 8 * i)) & 0xff));
+        }
+    }
+    return bytes;
+}
+
+// The bytes of an entry that the text holds itself; nothing where it holds
+// none, and an empty list where it claims to but cannot be decoded.
+std::optional<std::vector<unsigned char>> heldEntry(std::string_view text) {
+    std::optional<std::vector<unsigned char>> bytes;
+    if (text.starts_with("hex:")) {
+        bytes = fromHex(text.substr(4));
+    } else if (text.starts_with("b64:")) {
+        bytes = fromBase64(text.substr(4));
+    } else {
+        return std::nullopt;
+    }
+    return bytes ? std::move(bytes) : std::vector<unsigned char>{};
+}
+
+// How a held entry is named in a refusal.
+std::string heldEntryName(const std::string& text) {
+    constexpr std::size_t shown = 12;
+    return "the entry held in " + text.substr(0, shown) + (text.size() > shown ? "..." : "");
 }
 
 TerminfoEntryFile::Content contentOf(const std::vector<unsigned char>& bytes) {
-    using Content = TerminfoEntryFile::Content;
-    if (bytes.size() < headerSize || bytes.size() > longestEntry) return Content::damaged;
-    const int magic = headerNumber(bytes, 0);
-    if (magic != legacyMagic && magic != wideNumbersMagic) return Content::damaged;
-    const int names = headerNumber(bytes, 1);
-    const int flags = headerNumber(bytes, 2);
-    const int numbers = headerNumber(bytes, 3);
-    const int strings = headerNumber(bytes, 4);
-    const int table = headerNumber(bytes, 5);
-    if (names <= 0 || flags < 0 || numbers < 0 || strings < 0 || table < 0) {
-        return Content::damaged;
+    switch (CompiledEntry::check(bytes)) {
+        case CompiledEntry::Content::damaged: return TerminfoEntryFile::Content::damaged;
+        case CompiledEntry::Content::generic: return TerminfoEntryFile::Content::generic;
+        case CompiledEntry::Content::hardcopy: return TerminfoEntryFile::Content::hardcopy;
+        case CompiledEntry::Content::sound: break;
     }
-    const std::size_t numberSize = magic == legacyMagic ? 2 : 4;
-    std::size_t end = headerSize + static_cast<std::size_t>(names + flags);
-    end += end % 2;
-    end += numberSize * static_cast<std::size_t>(numbers) + 2 * static_cast<std::size_t>(strings) +
-           static_cast<std::size_t>(table);
-    if (end > bytes.size()) return Content::damaged;
-    const std::size_t flagsStart = headerSize + static_cast<std::size_t>(names);
-    const bool generic =
-        static_cast<std::size_t>(flags) > genericFlag && bytes[flagsStart + genericFlag] == 1;
-    return generic ? Content::generic : Content::sound;
+    return TerminfoEntryFile::Content::sound;
 }
 
 }  // namespace
 
-// Under the type's first letter, or that letter's code in hexadecimal, as
-// terminfo files them.
+// Under the type's first letter, as terminfo files them here.
 std::optional<TerminfoEntryFile> TerminfoEntryFile::find(const std::string& type) {
     if (type.empty() || type.find('/') != std::string::npos || type.front() == '.') {
         return std::nullopt;
     }
-    char hex[3];
-    (void)std::snprintf(hex, sizeof hex, "%02x",
-                        static_cast<unsigned char>(type.front()));  // 2 digits
     for (const std::string& directory : databaseDirectories()) {
-        for (const std::string& letter : {std::string(1, type.front()), std::string(hex)}) {
-            std::string path = directory + "/" + letter + "/" + type;
-            if (access(path.c_str(), F_OK) == 0) return TerminfoEntryFile(std::move(path));
+        if (std::optional<std::vector<unsigned char>> held = heldEntry(directory)) {
+            // The library reads it before it knows whose it is.
+            if (CompiledEntry::check(*held) == CompiledEntry::Content::damaged ||
+                CompiledEntry::names(*held, type)) {
+                return TerminfoEntryFile(heldEntryName(directory), std::move(*held));
+            }
         }
+        std::string path = directory + "/" + type.front() + "/" + type;
+        if (access(path.c_str(), F_OK) == 0) return TerminfoEntryFile(std::move(path));
     }
     return std::nullopt;
 }
 
 TerminfoEntryFile::Content TerminfoEntryFile::read(int& error) const {
+    if (bytes_) return contentOf(*bytes_);
     const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
@@ -114,7 +156,7 @@ TerminfoEntryFile::Content TerminfoEntryFile::read(int& error) const {
     std::vector<unsigned char> bytes;
     unsigned char chunk[4096];
     ssize_t n = 0;
-    while (bytes.size() <= longestEntry && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
+    while (bytes.size() <= CompiledEntry::longest && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);
