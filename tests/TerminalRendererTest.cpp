@@ -14,16 +14,20 @@
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "testkit/CaseName.h"
+#include "testkit/ColourTerminalTypes.h"
 #include "testkit/CompiledTerminfo.h"
 #include "testkit/EmulatedScreen.h"
+#include "testkit/ShowColours.h"
 
 namespace tmorph {
 namespace {
 
 using testkit::EmulatedScreen;
 using testkit::ScreenPicture;
+using testkit::ShowColours;
 
 std::string rowOf(char letter) { return std::string(TextScreen::width, letter); }
 
@@ -42,7 +46,8 @@ constexpr const char* typesThatLackSomething =
     "use=xterm-256color,\n";
 
 TerminalCapabilities capabilitiesOf(const char* type) {
-    static const testkit::CompiledTerminfo database{typesThatLackSomething};
+    static const testkit::CompiledTerminfo database{std::string(typesThatLackSomething) +
+                                                    std::string(testkit::colourTerminalTypes)};
     (void)setenv("TERMINFO", database.directory().c_str(),
                  1);  // a valid name: only memory could fail it
     (void)setenv("TERMINFO_DIRS", database.directory().c_str(),
@@ -139,21 +144,28 @@ private:
 // How line feeds reach the terminal, and whether the renderer was told.
 enum class Newlines { untold, asWritten, withCarriageReturn };
 
+EmulatedScreen::Erase erasingAsTheEntrySays(const TerminalCapabilities& caps) {
+    return caps.backColorErase ? EmulatedScreen::Erase::inCurrentColours
+                               : EmulatedScreen::Erase::inDefaultColours;
+}
+
 // A renderer for one terminal type drawing into an emulator of the given
 // size, which erases in the default colours where the entry has no
-// back-colour erase.
+// back-colour erase (or as told), in the colours the type has with nothing
+// said in the environment.
 class RendererFixture {
 public:
     enum class Terminal { asEmulated, takenAtItsWord };
 
     RendererFixture(const char* type, int rows, int columns = TextScreen::width,
-                    Newlines lineFeeds = Newlines::untold, Terminal terminal = Terminal::asEmulated)
+                    Newlines lineFeeds = Newlines::untold, Terminal terminal = Terminal::asEmulated,
+                    std::optional<EmulatedScreen::Erase> erase = std::nullopt)
         : caps(capabilitiesOf(type)),
-          emulator(rows, columns,
-                   caps->backColorErase ? EmulatedScreen::Erase::inCurrentColours
-                                        : EmulatedScreen::Erase::inDefaultColours),
+          depth(PictureColours::depthFor(*caps, {})),
+          colours(ShowColours::at(depth)),
+          emulator(rows, columns, erase.value_or(erasingAsTheEntrySays(*caps))),
           newlines(lineFeeds) {
-        renderer.emplace(*caps, glyphs);
+        renderer.emplace(*caps, glyphs, depth);
         renderer->setTerminalSize(rows, columns);
         if (newlines != Newlines::untold) {
             renderer->setNewlinesTranslated(newlines == Newlines::withCarriageReturn);
@@ -202,7 +214,20 @@ public:
     void expectAllInOurColours(int rows = TextScreen::height) const {
         for (int row = 1; row <= rows; ++row) {
             for (int column = 1; column <= TextScreen::width; ++column) {
-                ASSERT_EQ(emulator.background(row, column), ScreenPicture::Colour::palette(0))
+                ASSERT_EQ(emulator.background(row, column), colours.background)
+                    << "cell (" << row << "," << column << ")\n"
+                    << emulator.dump();
+            }
+        }
+    }
+
+    // Every cell outside the 80 by 25 picture a blank in the terminal's own
+    // colours.
+    void expectTheRestOfTheWindowUntouched() const {
+        for (int row = 1; row <= emulator.rows(); ++row) {
+            const int first = row <= TextScreen::height ? TextScreen::width + 1 : 1;
+            for (int column = first; column <= emulator.columns(); ++column) {
+                ASSERT_EQ(emulator.picture().cell(row, column), ScreenPicture::Cell{})
                     << "cell (" << row << "," << column << ")\n"
                     << emulator.dump();
             }
@@ -237,6 +262,8 @@ public:
 
     GlyphEncoder glyphs = GlyphEncoder::utf8();
     std::optional<TerminalCapabilities> caps;
+    PictureColours::Depth depth;
+    ShowColours colours;
     std::optional<TerminalRenderer> renderer;
     TextScreen screen;
     EmulatedScreen emulator;
@@ -244,7 +271,7 @@ public:
     Newlines newlines;
 };
 
-TEST(TerminalRenderer, FirstPresentHidesTheCursorAndPaintsLightGreyOnBlack) {
+TEST(TerminalRenderer, FirstPresentHidesTheCursorAndPaintsTheFixedGreyOnBlack) {
     RendererFixture f("xterm-256color", 25);
     f.screen.printLine("hello");
     f.present();
@@ -252,8 +279,8 @@ TEST(TerminalRenderer, FirstPresentHidesTheCursorAndPaintsLightGreyOnBlack) {
     EXPECT_FALSE(f.emulator.cursorVisible());
     for (int row : {1, 13, 25}) {
         for (int column : {1, 40, 80}) {
-            EXPECT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::palette(7));
-            EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::palette(0));
+            EXPECT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::palette(248));
+            EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::palette(16));
         }
     }
 }
@@ -651,7 +678,7 @@ TEST(TerminalRenderer, EndLeavesTheBlankRowsBelowInTheTerminalsColoursAndShowsTh
     EXPECT_EQ(f.emulator.cursorRow(), 24);
     EXPECT_EQ(f.emulator.cursorColumn(), 1);
     for (int column : {1, 40, 80}) {
-        EXPECT_EQ(f.emulator.background(23, column), ScreenPicture::Colour::palette(0));
+        EXPECT_EQ(f.emulator.background(23, column), f.colours.background);
         for (int row : {24, 25}) {
             EXPECT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::terminalDefault());
             EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::terminalDefault());
@@ -712,7 +739,7 @@ TEST(TerminalRenderer, RestoreBeforeTheEndLeavesTheBlankRowsInTheShowsColours) {
     f.emulator.feed(out);
     EXPECT_TRUE(f.emulator.cursorVisible());
     for (int row : {2, 24, 25}) {
-        EXPECT_EQ(f.emulator.background(row, 1), ScreenPicture::Colour::palette(0)) << row;
+        EXPECT_EQ(f.emulator.background(row, 1), f.colours.background) << row;
     }
 }
 
@@ -830,7 +857,7 @@ TEST_P(EndOfTheShow, LeavesTheBlankRowsInTheTerminalsColoursAndTheCursorInPlace)
     f.present();
     f.restore();
     for (int column = 1; column <= TextScreen::width; ++column) {
-        ASSERT_EQ(f.emulator.background(23, column), ScreenPicture::Colour::palette(0))
+        ASSERT_EQ(f.emulator.background(23, column), f.colours.background)
             << "row 23, column " << column << "\n"
             << f.emulator.dump();
         for (int row = 24; row <= ending.rows; ++row) {

@@ -53,9 +53,12 @@ constexpr Capability capabilities[] = {
     {"op", &Caps::originalPair, "\033[39;49m"},
     {"setaf", &Caps::setForeground, "\033[3%p1%dm"},
     {"setab", &Caps::setBackground, "\033[4%p1%dm"},
+    {"setrgbf", &Caps::setRgbForeground, nullptr},
+    {"setrgbb", &Caps::setRgbBackground, nullptr},
     {"clear", &Caps::clearScreen, "\033[H\033[2J"},
     {"ed", &Caps::clearToScreenEnd, "\033[J"},
     {"el", &Caps::clearToLineEnd, "\033[K"},
+    {"ech", &Caps::eraseCharacters, nullptr},
     {"ind", &Caps::scrollForward, "\n"},
     {"indn", &Caps::scrollForwardBy, nullptr},
     {"ri", &Caps::scrollReverse, "\033M"},
@@ -75,6 +78,7 @@ constexpr Capability capabilities[] = {
     {"rmam", &Caps::autowrapOff, "\033[?7l"},
     {"smam", &Caps::autowrapOn, "\033[?7h"},
     {"pad", &Caps::padCharacter, nullptr},
+    {"Sync", &Caps::synchronizedOutput, nullptr},
     {"bce", &Caps::backColorErase, nullptr},
     {"am", &Caps::autoRightMargin, "yes"},
     {"xenl", &Caps::eatNewlineGlitch, "yes"},
@@ -82,6 +86,9 @@ constexpr Capability capabilities[] = {
     {"xon", &Caps::xonXoff, nullptr},
     {"npc", &Caps::noPadCharacter, nullptr},
     {"colors", &Caps::colors, "8"},
+    {"RGB", &Caps::directColours, nullptr},
+    {"RGB", &Caps::directColourBits, nullptr},
+    {"RGB", &Caps::directColourLayout, nullptr},
     {"lines", &Caps::entryRows, "24"},
     {"cols", &Caps::entryColumns, "80"},
     {"pb", &Caps::paddingBaudRate, nullptr},
@@ -374,6 +381,12 @@ void TerminalCapabilities::putWith(std::string& out, const char* capability, int
                                    int second) const {
     if (capability == nullptr) return;
     put(out, tiparm(capability, first, second));
+}
+
+void TerminalCapabilities::putWith(std::string& out, const char* capability, int first, int second,
+                                   int third) const {
+    if (capability == nullptr) return;
+    put(out, tiparm(capability, first, second, third));
 }
 
 }  // namespace tmorph
