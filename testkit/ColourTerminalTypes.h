@@ -31,6 +31,9 @@ inline constexpr std::string_view colourTerminalTypes =
     " setrgbb=\\E[48;2;%p1%d;%p2%d;%p3%dm, use=tmorph-direct-forms,\n"
     // Synchronized output, declared as kitty's entry declares it.
     "tmorph-sync|synchronized output,\n\tSync=\\EP=%p1%ds\\E\\\\, use=xterm-256color,\n"
+    // No colours at all, the rest as xterm's.
+    "tmorph-mono|without colours,\n\tcolors@, pairs@, setaf@, setab@, setf@, setb@, op@,"
+    " use=xterm-256color,\n"
     // No back-colour erase, as kitty's entry has it.
     "tmorph-no-bce|without bce,\n\tbce@, use=xterm-256color,\n";
 

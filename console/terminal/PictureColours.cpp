@@ -133,10 +133,12 @@ PictureColours::Depth PictureColours::depthFor(const TerminalCapabilities& caps,
                                                const Environment& environment) {
     const bool noColourWanted = environment.noColor != nullptr && *environment.noColor != '\0';
     if (noColourWanted || !canSetAndReset(caps)) return Depth::none;
-    if (declaresDirectColours(caps) || saysDirectColours(environment.colorTerm)) {
-        return Depth::direct;
-    }
-    return caps.colors >= 256 ? Depth::fixedPalette : Depth::basic;
+    if (declaresDirectColours(caps)) return Depth::direct;
+    // A COLORTERM may come from an outer terminal, as it does inside GNU
+    // screen, whose 8 colours do not take direct ones.
+    const bool has256Colours = caps.colors >= 256;
+    if (has256Colours && saysDirectColours(environment.colorTerm)) return Depth::direct;
+    return has256Colours ? Depth::fixedPalette : Depth::basic;
 }
 
 PictureColours::PictureColours(const TerminalCapabilities& caps, Depth depth) : depth_(depth) {

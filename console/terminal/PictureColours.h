@@ -13,7 +13,8 @@ namespace tmorph {
 //   where the terminal has no colours it can reset (sgr0 or op);
 // - direct: the colours themselves, where the entry says that setaf and
 //   setab take direct colours (RGB), or COLORTERM says that the terminal
-//   does ("truecolor", "24bit");
+//   does ("truecolor" or "24bit", in any case) and the entry has 256
+//   colours or more;
 // - fixedPalette: with 256 colours, entries 248 (#A8A8A8) on 16
 //   (#000000), which themes leave as they are;
 // - basic: colours 7 on 0, which are the theme's (on the Linux console 7
