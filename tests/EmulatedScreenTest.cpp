@@ -81,17 +81,15 @@ TEST_P(PenAfterBlanking, IsTheProgramsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pens, PenAfterBlanking,
-    testing::Values(PenCase{"Palette256", "\x1b[38;5;248m\x1b[48;5;16m",
-                            ScreenPicture::Colour::palette(248), ScreenPicture::Colour::palette(16)},
-                    PenCase{"DirectWithSemicolons", "\x1b[38;2;170;170;170m\x1b[48;2;0;0;0m",
-                            ScreenPicture::Colour::direct(0xAAAAAA),
-                            ScreenPicture::Colour::direct(0x000000)},
-                    PenCase{"DirectWithColons", "\x1b[38:2:170:170:170m\x1b[48:2:0:0:0m",
-                            ScreenPicture::Colour::direct(0xAAAAAA),
-                            ScreenPicture::Colour::direct(0x000000)},
-                    PenCase{"BothInOne", "\x1b[38;2;170;170;170;48;5;16m",
-                            ScreenPicture::Colour::direct(0xAAAAAA),
-                            ScreenPicture::Colour::palette(16)}),
+    testing::Values(
+        PenCase{"Palette256", "\x1b[38;5;248m\x1b[48;5;16m", ScreenPicture::Colour::palette(248),
+                ScreenPicture::Colour::palette(16)},
+        PenCase{"DirectWithSemicolons", "\x1b[38;2;170;170;170m\x1b[48;2;0;0;0m",
+                ScreenPicture::Colour::direct(0xAAAAAA), ScreenPicture::Colour::direct(0x000000)},
+        PenCase{"DirectWithColons", "\x1b[38:2:170:170:170m\x1b[48:2:0:0:0m",
+                ScreenPicture::Colour::direct(0xAAAAAA), ScreenPicture::Colour::direct(0x000000)},
+        PenCase{"BothInOne", "\x1b[38;2;170;170;170;48;5;16m",
+                ScreenPicture::Colour::direct(0xAAAAAA), ScreenPicture::Colour::palette(16)}),
     testkit::CaseName{});
 
 // Scrolling in the default colours: the rows a scroll brings in come in the
@@ -119,20 +117,21 @@ TEST_P(EmulatorScrollingInDefaultColours, BlanksOnlyTheRowsScrolledInInTheDefaul
     EXPECT_EQ(emulator.background(c.row, c.column), expected) << emulator.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, EmulatorScrollingInDefaultColours,
-    testing::Values(ScrollingCase{"LineFeedOnTheBottomRow", "\n", 5, 1, true},
-                    ScrollingCase{"ScrollUp", "\x1b[1S", 5, 1, true},
-                    ScrollingCase{"IndexEscape", "\x1b"
-                                                 "D",
-                                  5, 1, true},
-                    ScrollingCase{"ReverseIndexAtTheTop", "\x1b[1;1H\x1bM", 1, 1, true},
-                    ScrollingCase{"EraseLine", "\x1b[K", 5, 2, false},
-                    ScrollingCase{"EraseCharacters", "\x1b[3X", 5, 4, false},
-                    ScrollingCase{"DeleteCharacter", "\x1b[P", 5, 10, false},
-                    ScrollingCase{"InsertCharacter", "\x1b[@", 5, 2, false},
-                    ScrollingCase{"Clear", "\x1b[2J", 3, 3, false}),
-    testkit::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Controls, EmulatorScrollingInDefaultColours,
+                         testing::Values(ScrollingCase{"LineFeedOnTheBottomRow", "\n", 5, 1, true},
+                                         ScrollingCase{"ScrollUp", "\x1b[1S", 5, 1, true},
+                                         ScrollingCase{"IndexEscape",
+                                                       "\x1b"
+                                                       "D",
+                                                       5, 1, true},
+                                         ScrollingCase{"ReverseIndexAtTheTop", "\x1b[1;1H\x1bM", 1,
+                                                       1, true},
+                                         ScrollingCase{"EraseLine", "\x1b[K", 5, 2, false},
+                                         ScrollingCase{"EraseCharacters", "\x1b[3X", 5, 4, false},
+                                         ScrollingCase{"DeleteCharacter", "\x1b[P", 5, 10, false},
+                                         ScrollingCase{"InsertCharacter", "\x1b[@", 5, 2, false},
+                                         ScrollingCase{"Clear", "\x1b[2J", 3, 3, false}),
+                         testkit::CaseName{});
 
 TEST(EmulatedScreen, ErasesInTheCurrentColoursByDefault) {
     EmulatedScreen emulator(5, 10);

@@ -71,10 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Direct colours, as the environment says the terminal takes them.
         ColourCase{"TrueColor", "xterm-256color", {"COLORTERM=truecolor"}, Depth::direct},
         ColourCase{"TwentyFourBits", "xterm-256color", {"COLORTERM=24bit"}, Depth::direct},
-        ColourCase{"TrueColorInCapitals", "xterm-256color", {"COLORTERM=TRUECOLOR"},
-                   Depth::direct},
-        ColourCase{"SomeOtherColorTerm", "xterm-256color", {"COLORTERM=yes"},
-                   Depth::fixedPalette},
+        ColourCase{"TrueColorInCapitals", "xterm-256color", {"COLORTERM=TRUECOLOR"}, Depth::direct},
+        ColourCase{"SomeOtherColorTerm", "xterm-256color", {"COLORTERM=yes"}, Depth::fixedPalette},
         // An outer terminal's COLORTERM, as inside GNU screen, which takes no
         // direct colours: its 8 colours.
         ColourCase{"TrueColorOnEightColours", "screen", {"COLORTERM=truecolor"}, Depth::basic},
@@ -84,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         // NO_COLOR, set and not empty, over whatever the terminal can do.
         ColourCase{"NoColor", "xterm-256color", {"NO_COLOR=1"}, Depth::none},
         ColourCase{"NoColorOverDirectColours", "tmorph-direct", {"NO_COLOR=yes"}, Depth::none},
-        ColourCase{"NoColorOverTrueColor", "xterm-256color",
-                   {"NO_COLOR=0", "COLORTERM=truecolor"}, Depth::none},
+        ColourCase{"NoColorOverTrueColor",
+                   "xterm-256color",
+                   {"NO_COLOR=0", "COLORTERM=truecolor"},
+                   Depth::none},
         ColourCase{"NoColorOnTheConsole", "linux", {"NO_COLOR=1"}, Depth::none},
         // Set but empty: no wish at all.
         ColourCase{"EmptyNoColor", "xterm-256color", {"NO_COLOR="}, Depth::fixedPalette}),

@@ -877,8 +877,8 @@ TEST_P(WindowAroundThePicture, KeepsItsOwnColoursOutsideAndThePicturesInside) {
             f.screen.moveCursor(row, 1);
             f.screen.printText(
                 memory.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(cells)));
-            ASSERT_NO_FATAL_FAILURE(presentAndCheck("row " + std::to_string(row) + " from " +
-                                                    std::to_string(start)));
+            ASSERT_NO_FATAL_FAILURE(
+                presentAndCheck("row " + std::to_string(row) + " from " + std::to_string(start)));
         }
     };
     ASSERT_NO_FATAL_FAILURE(slide(22, 32, 0, 8, 1));
@@ -904,22 +904,21 @@ constexpr auto scrollingInDefaultColours = EmulatedScreen::Erase::scrollingInDef
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, WindowAroundThePicture,
-    testing::Values(
-        Window{"Xterm132x50", "xterm-256color", 50, 132, inCurrentColours},
-        Window{"Xterm80x50", "xterm-256color", 50, 80, inCurrentColours},
-        Window{"Xterm132x25", "xterm-256color", 25, 132, inCurrentColours},
-        Window{"XtermWithoutEch132x50", "tmorph-no-ech", 50, 132, inCurrentColours},
-        Window{"XtermScrollingInDefaultColours", "xterm-256color", 50, 132,
-               scrollingInDefaultColours},
-        // Its entry has no back-colour erase, as kitty's has none; and as
-        // kitty, it erases in the current colours but scrolls in its own.
-        Window{"NoBceScrollingInDefaultColours", "tmorph-no-bce", 50, 132,
-               scrollingInDefaultColours},
-        Window{"NoBce132x50", "tmorph-no-bce", 50, 132, inDefaultColours},
-        Window{"Screen132x50", "screen", 50, 132, inDefaultColours},
-        Window{"Linux100x30", "linux", 30, 100, inCurrentColours},
-        Window{"Direct132x50", "tmorph-direct", 50, 132, inCurrentColours},
-        Window{"Vt100_132x40", "vt100", 40, 132, inDefaultColours}),
+    testing::Values(Window{"Xterm132x50", "xterm-256color", 50, 132, inCurrentColours},
+                    Window{"Xterm80x50", "xterm-256color", 50, 80, inCurrentColours},
+                    Window{"Xterm132x25", "xterm-256color", 25, 132, inCurrentColours},
+                    Window{"XtermWithoutEch132x50", "tmorph-no-ech", 50, 132, inCurrentColours},
+                    Window{"XtermScrollingInDefaultColours", "xterm-256color", 50, 132,
+                           scrollingInDefaultColours},
+                    // Its entry has no back-colour erase, as kitty's has none; and as
+                    // kitty, it erases in the current colours but scrolls in its own.
+                    Window{"NoBceScrollingInDefaultColours", "tmorph-no-bce", 50, 132,
+                           scrollingInDefaultColours},
+                    Window{"NoBce132x50", "tmorph-no-bce", 50, 132, inDefaultColours},
+                    Window{"Screen132x50", "screen", 50, 132, inDefaultColours},
+                    Window{"Linux100x30", "linux", 30, 100, inCurrentColours},
+                    Window{"Direct132x50", "tmorph-direct", 50, 132, inCurrentColours},
+                    Window{"Vt100_132x40", "vt100", 40, 132, inDefaultColours}),
     testkit::CaseName());
 
 // Without an erase to the row's end, a row's end is blanked by writing
