@@ -24,13 +24,13 @@ struct Log {
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the wrapped call's, see Log
-Log log;
+Log writeLog;
 
 __attribute__((constructor)) void openTheLog() {
-    log.realWrite = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
+    writeLog.realWrite = reinterpret_cast<WriteCall>(dlsym(RTLD_NEXT, "write"));
     const char* const path = std::getenv("TMORPH_SHIM_WRITES");
     if (path == nullptr) return;
-    log.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    writeLog.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
 
 // A note the test cannot read fails the test that looks for it: nothing to
@@ -45,16 +45,16 @@ void note(const void* bytes, std::size_t count) {
         header[--at] = static_cast<char>('0' + left % 10);
         left /= 10;
     } while (left > 0);
-    (void)log.realWrite(log.fd, header + at, sizeof header - at);  // see above
-    (void)log.realWrite(log.fd, bytes, count);                     // see above
+    (void)writeLog.realWrite(writeLog.fd, header + at, sizeof header - at);  // see above
+    (void)writeLog.realWrite(writeLog.fd, bytes, count);                     // see above
 }
 
 }  // namespace
 
 // The parameters are named as the C library's declaration names them.
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
-    const ssize_t written = log.realWrite(fd, buf, n);
-    if (written > 0 && log.fd >= 0 && fd != log.fd) {
+    const ssize_t written = writeLog.realWrite(fd, buf, n);
+    if (written > 0 && writeLog.fd >= 0 && fd != writeLog.fd) {
         const int saved = errno;
         if (isatty(fd) == 1) note(buf, static_cast<std::size_t>(written));
         errno = saved;
