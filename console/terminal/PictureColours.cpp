@@ -85,7 +85,8 @@ std::optional<Layout> directLayout(const TerminalCapabilities& caps) {
         return checked({bits, bits, bits});
     }
     const int allBits =
-        caps.colors > 1 ? std::bit_width(static_cast<unsigned>(caps.colors - 1)) : 0;
+        caps.colors > 1 ? static_cast<int>(std::bit_width(static_cast<unsigned>(caps.colors - 1)))
+                        : 0;
     const int red = (allBits + 2) / 3;
     const int green = std::min(red, allBits - red);
     return checked({red, green, allBits - red - green});
