@@ -27,6 +27,18 @@ namespace {
 
 using Depth = PictureColours::Depth;
 
+// The stepped show on the type, looked up among the colour tests' types
+// first, with the variables given.
+ProgramLaunch steppedShowOn(const char* term, const CompiledTerminfo& database,
+                            const std::vector<std::string>& variables = {}) {
+    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
+    launch.term = term;
+    launch.extraEnvironment = database.environment();
+    launch.extraEnvironment.insert(launch.extraEnvironment.end(), variables.begin(),
+                                   variables.end());
+    return launch;
+}
+
 struct ColourCase {
     const char* name;
     const char* term;
@@ -43,12 +55,7 @@ class ShowColoursOnTheTerminal : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(ShowColoursOnTheTerminal, AreThePCsAsExactlyAsItShowsThem) {
     const ColourCase& c = GetParam();
     const CompiledTerminfo database{std::string(colourTerminalTypes)};
-    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
-    launch.term = c.term;
-    launch.extraEnvironment = database.environment();
-    launch.extraEnvironment.insert(launch.extraEnvironment.end(), c.environment.begin(),
-                                   c.environment.end());
-    ShowSession session(launch, {25, 80});
+    ShowSession session(steppedShowOn(c.term, database, c.environment), {25, 80});
     const ShowColours colours = ShowColours::at(c.colours);
 
     // The first pause: every cell as the undisturbed show's, in these colours.
@@ -111,10 +118,8 @@ class WindowAroundTheShow : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(WindowAroundTheShow, StaysInTheTerminalsOwnColoursAtEveryPauseAndAtTheEnd) {
     const WindowCase& c = GetParam();
     const CompiledTerminfo database{std::string(colourTerminalTypes)};
-    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
-    launch.term = c.term;
-    launch.extraEnvironment = database.environment();
-    ShowSession session(launch, {50, 132}, PseudoTerminal::Stepping::on, c.erase);
+    ShowSession session(steppedShowOn(c.term, database), {50, 132}, PseudoTerminal::Stepping::on,
+                        c.erase);
     int pause = 0;
     while (session.awaitPause()) {
         ++pause;
