@@ -73,7 +73,7 @@ public:
     // end where cells are deleted; rowGoesOn: the terminal's row goes on
     // past the picture.
     RowAlignment(const TerminalCopy::Row& shown, TerminalCopy::Cell edge, const Codes& wanted,
-                 const Costs& costs, bool rowGoesOn = false);
+                 const Costs& costs, bool rowGoesOn);
 
     // The steps, left to right as they are to be sent, for the row from
     // the first column on (the columns before it are right); none where

@@ -116,10 +116,11 @@ bool RowShifter::canShift() const {
 // On a terminal wider than the picture a shift moves cells across its edge.
 // An insert pushes column 80 out into column 81; a delete pulls column 81 in
 // and brings a blank in at the terminal's last column, in the current
-// colours. A delete followed by an insert further along, or before it,
-// both inside the picture, puts both back: the insert pushes the cell it
-// pulled in out again and the blank off the row's end. So there every
-// shift is a delete and then the insert that undoes it.
+// colours. A delete followed by an insert, further along or before it, both
+// inside the picture, leaves all past the later of the two as it was: the
+// insert pushes out again what the delete pulled in, and the blank off the
+// row's end. So there every shift is a delete and then the insert that
+// undoes it.
 bool RowShifter::canFollow(const ShiftPlan& plan, Shift shift, int last) const {
     if (copy_.widerThanThePicture()) {
         const bool deleteFirst = shift == Shift::left ? plan.undoAfter : plan.undoFirst;
