@@ -50,6 +50,7 @@
 #include "console/machine/RunTimeError.h"
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalRenderer.h"
 #include "show/ConversionShow.h"
@@ -181,7 +182,8 @@ private:
     void check(Side side, Phase phase) {
         if (firstMismatch_) return;
         const auto difference = testkit::ModelPicture::firstDifference(
-            screen_, sides_[side].emulator, TextScreen::height, checkedColourRows());
+            screen_, sides_[side].emulator, TextScreen::height, checkedColourRows(),
+            PictureColours::Depth::basic);
         if (!difference) return;
         firstMismatch_ = std::string(sideNames[side]) + ", flush " + std::to_string(flushes_) +
                          " (" + std::string(ShowPhaseTracker::names[phase]) + "): " + *difference;
@@ -325,7 +327,14 @@ Outcome compareOn(const TerminalType& type, long refreshRate, const Options& opt
     const auto caps = TerminalCapabilities::load(rendererSlave, problem, type.name.c_str());
     if (!caps) throw std::runtime_error(type.name + ": " + problem);
     const GlyphEncoder glyphs = GlyphEncoder::utf8();
-    TerminalRenderer renderer(*caps, glyphs);
+    // ncurses draws its pair 0 in colours 7 on 0 and knows nothing of the
+    // PC's own grey: tmorph draws in the same, so that both sides send the
+    // same picture.
+    const PictureColours::Depth colours =
+        PictureColours::depthFor(*caps, {}) == PictureColours::Depth::none
+            ? PictureColours::Depth::none
+            : PictureColours::Depth::basic;
+    TerminalRenderer renderer(*caps, glyphs, colours);
     renderer.setTerminalSize(terminalRows, terminalColumns);
     NcursesPainter painter(sides[ncursesSide].terminal.slave(), type.name, options.colours);
     painter.giveBack();

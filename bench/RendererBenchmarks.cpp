@@ -13,6 +13,7 @@
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalRenderer.h"
 
@@ -28,7 +29,9 @@ constexpr std::size_t memorySize = 4096;
 // drawn the screen's first picture.
 class RenderedScreen {
 public:
-    RenderedScreen() : caps_(loadCapabilities()), renderer_(caps_, glyphs_) {
+    RenderedScreen()
+        : caps_(loadCapabilities()),
+          renderer_(caps_, glyphs_, PictureColours::depthFor(caps_, {})) {
         renderer_.setTerminalSize(TextScreen::height, TextScreen::width);
         screen.clear();
         present();

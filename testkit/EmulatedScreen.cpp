@@ -53,10 +53,10 @@ EmulatedScreen::EmulatedScreen(int rows, int columns, Erase erase)
 EmulatedScreen::~EmulatedScreen() { vterm_free(terminal_); }
 
 void EmulatedScreen::feed(std::string_view bytes) {
-    if (erase_ == Erase::inDefaultColours) {
-        feedErasingInDefaultColours(bytes);
-    } else {
+    if (erase_ == Erase::inCurrentColours) {
         write(bytes);
+    } else {
+        feedBlankingInDefaultColours(bytes);
     }
 }
 
@@ -64,10 +64,28 @@ void EmulatedScreen::write(std::string_view bytes) {
     if (!bytes.empty()) vterm_input_write(terminal_, bytes.data(), bytes.size());
 }
 
+// Whether the control (a C0 control, an escape or a control sequence) blanks
+// the cells it may blank in the default colours: with erasing in them, every
+// control that may blank cells; with scrolling in them, those that may bring
+// rows in.
+bool EmulatedScreen::blanksInDefaultColours(std::string_view control) const {
+    const bool csi = control.size() > 2 && control[1] == '[';
+    const bool escape = control.size() == 2 && control[0] == 0x1B;
+    const char final = control.back();
+    const bool scrolls =
+        control == "\n" || control == "\v" || control == "\f" ||
+        (escape && std::string_view("DEM").find(final) != std::string_view::npos) ||
+        (csi && std::string_view("LMST").find(final) != std::string_view::npos);
+    if (erase_ == Erase::scrollingInDefaultColours) return scrolls;
+    const bool blanks = (csi && std::string_view("JKX@P").find(final) != std::string_view::npos) ||
+                        (escape && final == 'c');
+    return scrolls || blanks;
+}
+
 // Splits the stream into text, C0 controls, escape and control sequences;
-// each control that may blank cells is wrapped in a switch to the default
-// colours and back.
-void EmulatedScreen::feedErasingInDefaultColours(std::string_view bytes) {
+// each control that blanks in the default colours is wrapped in a switch to
+// them and back.
+void EmulatedScreen::feedBlankingInDefaultColours(std::string_view bytes) {
     std::string stream = std::move(unfinished_);
     stream.append(bytes);
     unfinished_.clear();
@@ -82,10 +100,10 @@ void EmulatedScreen::feedErasingInDefaultColours(std::string_view bytes) {
                     ++length;
                 }
             }
-            const bool mayScroll = c == '\n' || c == '\v' || c == '\f';
-            if (mayScroll) write("\x1b[39;49m");
+            const bool inDefault = length == 1 && blanksInDefaultColours(rest.substr(0, 1));
+            if (inDefault) write("\x1b[39;49m");
             write(rest.substr(0, length));
-            if (mayScroll) write(currentColours());
+            if (inDefault) write(currentColours());
             rest.remove_prefix(length);
             continue;
         }
@@ -109,34 +127,33 @@ void EmulatedScreen::feedErasingInDefaultColours(std::string_view bytes) {
             noteColours(sequence.substr(2, sequence.size() - 3));
             continue;
         }
-        static constexpr std::string_view blankingCsi = "JKX@PLMST";
-        static constexpr std::string_view blankingEscape = "DEMc";
-        const bool blanks = csi ? blankingCsi.find(final) != std::string_view::npos
-                                : end == 1 && blankingEscape.find(final) != std::string_view::npos;
-        if (blanks) write("\x1b[39;49m");
+        const bool inDefault = blanksInDefaultColours(sequence);
+        if (inDefault) write("\x1b[39;49m");
         write(sequence);
-        if (blanks) write(currentColours());
+        if (inDefault) write(currentColours());
     }
 }
 
 // Keeps the foreground and background that the SGR parameters leave, as
-// parameters that set them again.
+// parameters that set them again. 38 and 48 take 5;n or 2;r;g;b after them,
+// or the same joined by colons into one parameter, which is kept whole.
 void EmulatedScreen::noteColours(std::string_view parameters) {
     if (!parameters.empty() && parameters[0] >= '<') return;  // a private form
     std::vector<std::string> fields;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t split = parameters.find_first_of(";:", start);
+        const std::size_t split = parameters.find(';', start);
         fields.emplace_back(parameters.substr(start, split - start));
         if (split == std::string_view::npos) break;
         start = split + 1;
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].find_first_not_of("0123456789") != std::string::npos) continue;
-        const int value = fields[i].empty() ? 0 : std::stoi(fields[i]);
-        // 38 and 48 take 5;n or 2;r;g;b after them.
+        const std::string number = fields[i].substr(0, fields[i].find(':'));
+        if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int value = number.empty() ? 0 : std::stoi(number);
         auto extended = [&]() {
             std::string text = fields[i];
+            if (text.find(':') != std::string::npos) return text;
             const std::size_t count = i + 1 < fields.size() && fields[i + 1] == "2" ? 4 : 2;
             for (std::size_t k = 0; k < count && i + 1 < fields.size(); ++k)
                 text += ";" + fields[++i];

@@ -18,9 +18,13 @@ namespace tmorph::testkit {
 // current colours, as a terminal with back-colour erase does. Erasing in the
 // default colours makes it behave like one without (screen, tmux, vt100):
 // every control that may blank cells then runs with the default colours.
+// Scrolling in the default colours is the third way, some terminals' that
+// say they have no back-colour erase (kitty): erases and shifts blank in the
+// current colours, but the rows that a scroll brings in come in the
+// default ones.
 class EmulatedScreen {
 public:
-    enum class Erase { inCurrentColours, inDefaultColours };
+    enum class Erase { inCurrentColours, inDefaultColours, scrollingInDefaultColours };
 
     EmulatedScreen(int rows, int columns, Erase erase = Erase::inCurrentColours);
     ~EmulatedScreen();
@@ -48,7 +52,8 @@ public:
 private:
     struct Callbacks;
     ScreenPicture::Cell cellAt(int row, int column) const;
-    void feedErasingInDefaultColours(std::string_view bytes);
+    void feedBlankingInDefaultColours(std::string_view bytes);
+    bool blanksInDefaultColours(std::string_view control) const;
     void write(std::string_view bytes);
     void noteColours(std::string_view parameters);
     std::string currentColours() const;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "testkit/ShowColours.h"
 
 namespace tmorph::testkit {
 
@@ -20,7 +22,7 @@ int paletteIndexOf(int pcColour) {
 
 }  // namespace
 
-ScreenPicture ModelPicture::of(const TextScreen& screen) {
+ScreenPicture ModelPicture::of(const TextScreen& screen, PictureColours::Depth colours) {
     ScreenPicture picture(TextScreen::height, TextScreen::width);
     for (int row = 1; row <= TextScreen::height; ++row) {
         for (int column = 1; column <= TextScreen::width; ++column) {
@@ -34,13 +36,16 @@ ScreenPicture ModelPicture::of(const TextScreen& screen) {
     picture.cursorRow = screen.cursorRow();
     picture.cursorColumn = std::min(screen.cursorColumn(), TextScreen::width);
     picture.cursorVisible = screen.cursorVisible();
-    return picture;
+    return ShowColours::recoloured(std::move(picture),
+                                   ShowColours::at(PictureColours::Depth::basic),
+                                   ShowColours::at(colours));
 }
 
 std::optional<std::string> ModelPicture::firstDifference(const TextScreen& model,
                                                          const EmulatedScreen& shown, int rows,
-                                                         int colouredRows) {
-    const ScreenPicture expected = of(model);
+                                                         int colouredRows,
+                                                         PictureColours::Depth colours) {
+    const ScreenPicture expected = of(model, colours);
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= TextScreen::width; ++column) {
             const ScreenPicture::Cell& want = expected.cell(row, column);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "console/terminal/PictureColours.h"
 #include "testkit/EmulatedScreen.h"
 #include "testkit/ScreenPicture.h"
 
@@ -16,16 +17,18 @@ namespace tmorph::testkit {
 // own idea of the picture with what an emulator made of its output.
 class ModelPicture {
 public:
-    // The glyph of each code, the colours of each attribute, the cursor (a
-    // pending cursor stands in the last column).
-    static ScreenPicture of(const TextScreen& screen);
+    // The glyph of each code, the colours of each attribute as a terminal
+    // drawing at that depth holds them (ShowColours), the cursor (a pending
+    // cursor stands in the last column).
+    static ScreenPicture of(const TextScreen& screen, PictureColours::Depth colours);
 
     // The first cell of rows 1 to rows, columns 1 to 80, whose character
     // differs from the model's, or on rows 1 to colouredRows whose colours
-    // do; described. Nothing when they agree.
+    // do, drawn at that depth; described. Nothing when they agree.
     static std::optional<std::string> firstDifference(const TextScreen& model,
                                                       const EmulatedScreen& shown, int rows,
-                                                      int colouredRows);
+                                                      int colouredRows,
+                                                      PictureColours::Depth colours);
 };
 
 }  // namespace tmorph::testkit

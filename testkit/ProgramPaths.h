@@ -9,6 +9,9 @@ inline constexpr const char* steppedProgram = TMORPH_STEPPED_PATH;
 inline constexpr const char* failingShow = TMORPH_FAILING_SHOW_PATH;
 // A library to preload that disturbs the start (testkit/shim/ModeChangeShim.cpp).
 inline constexpr const char* modeChangeShim = TMORPH_MODE_CHANGE_SHIM_PATH;
+// A library to preload that notes each write to the terminal
+// (testkit/shim/WriteLogShim.cpp).
+inline constexpr const char* writeLogShim = TMORPH_WRITE_LOG_SHIM_PATH;
 // A program that makes the calls its arguments name (testkit/calls/KnownCallsMain.cpp).
 inline constexpr const char* knownCalls = TMORPH_KNOWN_CALLS_PATH;
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "testkit/ProgramPaths.h"
+#include "testkit/ShowColours.h"
 #include "testkit/ShowSession.h"
 
 namespace tmorph::testkit {
@@ -29,12 +30,13 @@ bool holds(const ScreenPicture& picture, int row, int column) {
     return row <= picture.rows() && column <= picture.columns();
 }
 
-// Where only the actual picture has a cell, it must be blank.
+// Where only the actual picture has a cell, it must be blank, in the
+// terminal's own colours.
 bool sameCell(const ScreenPicture& expected, const ScreenPicture& actual, int row, int column) {
     const bool inExpected = holds(expected, row, column);
     const bool inActual = holds(actual, row, column);
     if (inExpected && inActual) return expected.cell(row, column) == actual.cell(row, column);
-    if (inActual) return actual.character(row, column) == U' ';
+    if (inActual) return actual.cell(row, column) == ScreenPicture::Cell{};
     return !inExpected;
 }
 
@@ -60,8 +62,10 @@ const ScreenPicture& ReferenceShow::atPause(int pause) const {
     return pictures_[static_cast<std::size_t>(pause - 1)];
 }
 
-std::string ReferenceShow::differencesAt(int pause, const ScreenPicture& actual) const {
-    const ScreenPicture& expected = atPause(pause);
+std::string ReferenceShow::differencesAt(int pause, const ScreenPicture& actual,
+                                         PictureColours::Depth drawnIn) const {
+    const ScreenPicture expected =
+        ShowColours::recoloured(atPause(pause), ShowColours::at(colours), ShowColours::at(drawnIn));
     std::string differences;
     const int rowCount = std::max(expected.rows(), actual.rows());
     for (int row = 1; row <= rowCount; ++row) {

@@ -8,6 +8,7 @@
 
 #include "testkit/ReferenceShow.h"
 #include "testkit/ScreenPicture.h"
+#include "testkit/ShowColours.h"
 #include "testkit/ShowEnding.h"
 #include "testkit/ShowSession.h"
 #include "testkit/TerminalPeer.h"
@@ -24,15 +25,19 @@ inline ::testing::AssertionResult showsFinalPicture(const ScreenPicture& picture
     return resultOf(ShowEnding::faultsIn(picture));
 }
 
-// The last picture's colours: light grey on black above, the terminal's own
-// colours in the rows below.
-inline ::testing::AssertionResult showsFinalColours(const ScreenPicture& picture) {
-    return resultOf(ShowEnding::colourFaultsIn(picture));
+// The last picture's colours: the show's colours above, the terminal's own
+// in the rows below and right of the picture.
+inline ::testing::AssertionResult showsFinalColours(const ScreenPicture& picture,
+                                                    const ShowColours& colours) {
+    return resultOf(ShowEnding::colourFaultsIn(picture, colours));
 }
 
-// What the undisturbed show showed at the start of that pause.
-inline ::testing::AssertionResult showsPause(int pause, const ScreenPicture& picture) {
-    return resultOf(ReferenceShow::standard().differencesAt(pause, picture));
+// What the undisturbed show showed at the start of that pause, drawn in the
+// given colours.
+inline ::testing::AssertionResult showsPause(
+    int pause, const ScreenPicture& picture,
+    PictureColours::Depth colours = ReferenceShow::colours) {
+    return resultOf(ReferenceShow::standard().differencesAt(pause, picture, colours));
 }
 
 // Whether the terminal's scroll region spans the whole screen again: a line

@@ -44,20 +44,16 @@ std::string ShowEnding::faultsIn(const ScreenPicture& picture) {
     return faults;
 }
 
-std::string ShowEnding::colourFaultsIn(const ScreenPicture& picture) {
-    using Colour = ScreenPicture::Colour;
+std::string ShowEnding::colourFaultsIn(const ScreenPicture& picture, const ShowColours& colours) {
     for (int row = 1; row <= picture.rows(); ++row) {
-        const bool text = row <= lastTextRow;
-        const Colour foreground = text ? Colour::palette(7) : Colour::terminalDefault();
-        const Colour background = text ? Colour::palette(0) : Colour::terminalDefault();
-        const int columns = text ? pictureWidth : picture.columns();
-        for (int column = 1; column <= columns; ++column) {
+        for (int column = 1; column <= picture.columns(); ++column) {
+            const bool text = row <= lastTextRow && column <= pictureWidth;
+            const ShowColours expected = text ? colours : ShowColours{};
             const ScreenPicture::Cell& cell = picture.cell(row, column);
-            if (cell.foreground != foreground || cell.background != background) {
+            if (!expected.hold(cell)) {
                 return "row " + std::to_string(row) + ", column " + std::to_string(column) +
                        " is " + cell.foreground.describe() + " on " + cell.background.describe() +
-                       ", expected " + foreground.describe() + " on " + background.describe() +
-                       "\n" + picture.dump();
+                       ", expected " + expected.describe() + "\n" + picture.dump();
             }
         }
     }

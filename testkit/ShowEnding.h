@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "testkit/ScreenPicture.h"
+#include "testkit/ShowColours.h"
 
 namespace tmorph::testkit {
 
@@ -46,12 +47,12 @@ public:
     // row that differs, then the whole picture.
     static std::string faultsIn(const ScreenPicture& picture);
 
-    // The ending's colours on a terminal with colours: the picture's 80
-    // columns of rows 1 to 23 in light grey on black, every cell of the rows
-    // below in the terminal's own colours, where the next program's text and
-    // the cursor go. Nothing when they agree; otherwise the first cell that
-    // differs, then the whole picture.
-    static std::string colourFaultsIn(const ScreenPicture& picture);
+    // The ending's colours: the picture's 80 columns of rows 1 to 23 in the
+    // show's colours, every other cell in the terminal's own, those of the
+    // rows below, where the next program's text and the cursor go, and
+    // those right of the picture on a wider terminal. Nothing when they
+    // agree; otherwise the first cell that differs, then the whole picture.
+    static std::string colourFaultsIn(const ScreenPicture& picture, const ShowColours& colours);
 
     // The picture with the rows below the text in the terminal's own colours,
     // as the end of the show leaves them.

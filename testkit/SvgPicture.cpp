@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "testkit/ShowColours.h"
+
 namespace tmorph::testkit {
 
 namespace {
@@ -26,18 +28,25 @@ std::string rowElement(const ScreenPicture& picture, int row) {
     return out + "</text>\n";
 }
 
+// Light grey on black at one of the depths that set colours.
+bool inTheShowsColours(const ScreenPicture::Cell& cell) {
+    using Depth = PictureColours::Depth;
+    for (const Depth depth : {Depth::basic, Depth::fixedPalette, Depth::direct}) {
+        if (ShowColours::at(depth).hold(cell)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void SvgPicture::checkColours(const ScreenPicture& picture) {
-    const ScreenPicture::Colour grey = ScreenPicture::Colour::palette(7);
-    const ScreenPicture::Colour black = ScreenPicture::Colour::palette(0);
     for (int row = 1; row <= picture.rows(); ++row) {
         for (int column = 1; column <= picture.columns(); ++column) {
             const ScreenPicture::Cell& cell = picture.cell(row, column);
             // The end of the show leaves the blank rows below its text in the
             // terminal's own colours; they are drawn as the PC shows them.
             const bool defaultBlank = cell == ScreenPicture::Cell{};
-            if (!defaultBlank && (cell.foreground != grey || cell.background != black)) {
+            if (!defaultBlank && !inTheShowsColours(cell)) {
                 throw std::invalid_argument(
                     "SvgPicture: row " + std::to_string(row) + ", column " +
                     std::to_string(column) + " is " + cell.foreground.describe() + " on " +

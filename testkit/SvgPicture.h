@@ -24,8 +24,9 @@ public:
         "DejaVu Sans Mono, Liberation Mono, Menlo, Consolas, monospace";
 
     // The whole document, UTF-8. Throws std::invalid_argument naming the
-    // first cell that is not light grey (palette 7) on black (palette 0), nor
-    // a blank in the terminal's default colours.
+    // first cell that is not light grey on black as a terminal holds them at
+    // some colour depth (palette 7 on 0, 248 on 16, #AAAAAA on #000000; see
+    // ShowColours), nor a blank in the terminal's default colours.
     static std::string of(const ScreenPicture& picture, std::string_view title);
 
     // The document up to and with the opening of the group that draws the

@@ -1,14 +1,17 @@
 // Random sequences of screen operations, rendered for a terminal and fed to
 // libvterm: after every flush the emulator must show exactly the model's
-// cells, in light grey on black, with the cursor hidden. Where the entry has
-// no back-colour erase, the emulator erases in the default colours as such a
-// terminal does. The seed also decides whether the line discipline turns line
+// cells, in the show's colours for the type, with the cursor hidden, and on
+// a larger terminal every cell outside the 80 by 25 picture blank in the
+// terminal's own colours. Where the entry has no back-colour erase, the
+// emulator erases in the default colours as such a terminal does (or as the
+// case says). The seed also decides whether the line discipline turns line
 // feeds into CR LF, and whether the renderer is told.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -18,12 +21,15 @@
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalRenderer.h"
 #include "testkit/AwkwardTerminalTypes.h"
+#include "testkit/ColourTerminalTypes.h"
 #include "testkit/CompiledTerminfo.h"
 #include "testkit/EmulatedScreen.h"
 #include "testkit/ModelPicture.h"
+#include "testkit/ScreenPicture.h"
 
 namespace tmorph {
 namespace {
@@ -208,10 +214,32 @@ struct TerminalKind {
     // Read for a pseudo-terminal, whose speed makes padding due where the
     // entry has no flow control.
     bool onPseudoTerminal = false;
+    // How the terminal blanks cells, where not as its entry says.
+    std::optional<EmulatedScreen::Erase> erase = std::nullopt;
+    const char* colorTerm = nullptr;  // COLORTERM
 };
 
 std::ostream& operator<<(std::ostream& out, const TerminalKind& kind) {
     return out << kind.type << " " << kind.columns << "x" << kind.rows;
+}
+
+// The first cell outside the 80 by 25 picture that is not a blank in the
+// terminal's own colours, described.
+std::optional<std::string> firstCellTouchedOutside(const EmulatedScreen& emulator) {
+    for (int row = 1; row <= emulator.rows(); ++row) {
+        const int first = row <= TextScreen::height ? TextScreen::width + 1 : 1;
+        for (int column = first; column <= emulator.columns(); ++column) {
+            const testkit::ScreenPicture::Cell cell{emulator.character(row, column),
+                                                    emulator.foreground(row, column),
+                                                    emulator.background(row, column)};
+            if (cell == testkit::ScreenPicture::Cell{}) continue;
+            return "cell (" + std::to_string(row) + "," + std::to_string(column) +
+                   ") outside the picture shows character " +
+                   std::to_string(static_cast<std::uint32_t>(cell.character)) + " in " +
+                   cell.foreground.describe() + " on " + cell.background.describe();
+        }
+    }
+    return std::nullopt;
 }
 
 // The type's capabilities as read for the slave side of a new
@@ -233,7 +261,8 @@ class RendererAgainstEmulator : public testing::TestWithParam<TerminalKind> {
 protected:
     // The awkward types are looked up first, the system's database after.
     static void SetUpTestSuite() {
-        awkwardTypes_ = new testkit::CompiledTerminfo(std::string(testkit::awkwardTerminalTypes));
+        awkwardTypes_ = new testkit::CompiledTerminfo(std::string(testkit::awkwardTerminalTypes) +
+                                                      std::string(testkit::colourTerminalTypes));
     }
     static void TearDownTestSuite() { delete awkwardTypes_; }
 
@@ -246,14 +275,11 @@ protected:
                     : TerminalCapabilities::load(1, problem, GetParam().type);
         (void)unsetenv("TERMINFO");  // a valid name: it cannot fail
         ASSERT_TRUE(caps_) << problem;
+        depth_ = PictureColours::depthFor(*caps_, {nullptr, GetParam().colorTerm});
     }
 
-    // What the renderer can undo, it does: colours set only where they can
-    // be reset, the cursor hidden only where it can be shown again.
-    bool coloursSet() const {
-        return caps_->colors >= 8 &&
-               (caps_->exitAttributes != nullptr || caps_->originalPair != nullptr);
-    }
+    // What the renderer can undo, it does: the cursor hidden only where it
+    // can be shown again.
     bool cursorHidden() const {
         return caps_->cursorInvisible != nullptr &&
                (caps_->cursorNormal != nullptr || caps_->cursorVeryVisible != nullptr);
@@ -265,12 +291,14 @@ protected:
                                             const Newlines& newlines) const {
         const int rows = GetParam().rows;
         const GlyphEncoder glyphs = GlyphEncoder::utf8();
-        TerminalRenderer renderer(*caps_, glyphs);
+        TerminalRenderer renderer(*caps_, glyphs, depth_);
         renderer.setTerminalSize(rows, GetParam().columns);
         if (newlines.told) renderer.setNewlinesTranslated(newlines.translated);
+        const EmulatedScreen::Erase asTheEntrySays = caps_->backColorErase
+                                                         ? EmulatedScreen::Erase::inCurrentColours
+                                                         : EmulatedScreen::Erase::inDefaultColours;
         EmulatedScreen emulator(rows, GetParam().columns,
-                                caps_->backColorErase ? EmulatedScreen::Erase::inCurrentColours
-                                                      : EmulatedScreen::Erase::inDefaultColours);
+                                GetParam().erase.value_or(asTheEntrySays));
         TextScreen screen;
         screen.clear();
         auto flushAndCompare = [&](std::size_t index) -> std::optional<std::string> {
@@ -278,8 +306,9 @@ protected:
             renderer.present(screen, out);
             emulator.feed(asSent(out, newlines));
             const int drawnRows = std::min(rows, TextScreen::height);
-            auto problem = ModelPicture::firstDifference(screen, emulator, drawnRows,
-                                                         coloursSet() ? drawnRows : 0);
+            auto problem =
+                ModelPicture::firstDifference(screen, emulator, drawnRows, drawnRows, depth_);
+            if (!problem) problem = firstCellTouchedOutside(emulator);
             if (!problem && cursorHidden() && emulator.cursorVisible()) {
                 problem = "the cursor is visible";
             }
@@ -313,6 +342,7 @@ protected:
     }
 
     std::optional<TerminalCapabilities> caps_;
+    PictureColours::Depth depth_ = PictureColours::Depth::none;
     // GoogleTest shares a suite's set-up only through static members.
     // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): see above
     static testkit::CompiledTerminfo* awkwardTypes_;
@@ -354,14 +384,30 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalKind{"tmorph-vt100-no-xon", 24, TextScreen::width, true},
                     // No entry: the built-in description.
                     TerminalKind{"tmorph-unknown-type", 25}, TerminalKind{"vt220", 25},
-                    TerminalKind{"xterm-mono", 25}),
+                    TerminalKind{"xterm-mono", 25},
+                    // Larger than the picture: its edges, and the cells outside it.
+                    TerminalKind{"xterm-256color", 50, 132}, TerminalKind{"xterm-256color", 50},
+                    TerminalKind{"screen", 50, 132}, TerminalKind{"linux", 30, 100},
+                    TerminalKind{"vt100", 40, 132}, TerminalKind{"tmorph-op-only", 30, 100},
+                    TerminalKind{"tmorph-no-bce", 50, 132, false,
+                                 EmulatedScreen::Erase::scrollingInDefaultColours},
+                    TerminalKind{"xterm-256color", 50, 132, false,
+                                 EmulatedScreen::Erase::scrollingInDefaultColours},
+                    TerminalKind{"tmorph-direct", 50, 132},
+                    TerminalKind{"xterm-256color", 40, 100, false, std::nullopt, "truecolor"}),
     [](const testing::TestParamInfo<TerminalKind>& testInfo) {
         std::string name = testInfo.param.type;
         for (char& c : name) {
             if (c == '-') c = '_';
         }
-        return name + "_" + std::to_string(testInfo.param.columns) + "x" +
-               std::to_string(testInfo.param.rows);
+        name += "_" + std::to_string(testInfo.param.columns) + "x" +
+                std::to_string(testInfo.param.rows);
+        if (testInfo.param.erase == EmulatedScreen::Erase::scrollingInDefaultColours) {
+            name += "_scrolling_in_default_colours";
+        }
+        if (testInfo.param.colorTerm != nullptr)
+            name += "_" + std::string(testInfo.param.colorTerm);
+        return name;
     });
 
 }  // namespace

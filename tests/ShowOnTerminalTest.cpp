@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/terminal/PictureColours.h"
 #include "testkit/CaseName.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/ShowChecks.h"
+#include "testkit/ShowColours.h"
 #include "testkit/ShowSession.h"
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
@@ -49,16 +51,16 @@ bool pictureContains(const ScreenPicture& picture, std::string_view text) {
     return false;
 }
 
-// The show's 80 by 25 cells (as many rows as the terminal has) in light grey
-// on black, blanks included.
+// The show's 80 by 25 cells (as many rows as the terminal has) in its light
+// grey on black, blanks included: on xterm-256color entries 248 on 16 of the
+// palette.
 ::testing::AssertionResult isLightGreyOnBlack(const ScreenPicture& picture) {
-    const ScreenPicture::Colour grey = ScreenPicture::Colour::palette(7);
-    const ScreenPicture::Colour black = ScreenPicture::Colour::palette(0);
+    const ShowColours colours = ShowColours::at(PictureColours::Depth::fixedPalette);
     const int rows = std::min(picture.rows(), 25);
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= pictureWidth; ++column) {
             const ScreenPicture::Cell& cell = picture.cell(row, column);
-            if (cell.foreground != grey || cell.background != black) {
+            if (!colours.hold(cell)) {
                 return ::testing::AssertionFailure()
                        << "row " << row << ", column " << column << " is " << cell.foreground
                        << " on " << cell.background << "\n"
@@ -126,7 +128,7 @@ struct TerminalCase {
     const char* name;
     Size size;
     const char* term;
-    bool colours;  // the terminal has colours to set
+    PictureColours::Depth colours;
 
     friend std::ostream& operator<<(std::ostream& out, const TerminalCase& c) {
         return out << c.name;
@@ -141,22 +143,24 @@ TEST_P(FinalPicture, ShowsTheLastLinesWithTheCursorBackAtRow24) {
     EXPECT_EQ(session.waitForExit(), WaitStatus::exited(0));
     const ScreenPicture picture = session.screen().picture();
     EXPECT_TRUE(showsFinalPicture(picture));
-    if (terminal.colours) {
-        EXPECT_TRUE(showsFinalColours(picture));
-    }
+    EXPECT_TRUE(showsFinalColours(picture, ShowColours::at(terminal.colours)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, FinalPicture,
-    ::testing::Values(TerminalCase{"xterm_80x25", {25, 80}, "xterm-256color", true},
-                      TerminalCase{"xterm_80x24", {24, 80}, "xterm-256color", true},
-                      TerminalCase{"xterm_100x30", {30, 100}, "xterm-256color", true},
-                      // No background colour erase.
-                      TerminalCase{"screen_80x25", {25, 80}, "screen", true},
-                      // No colours, a cursor that cannot be hidden, padding in sgr0.
-                      TerminalCase{"vt100_80x25", {25, 80}, "vt100", false},
-                      // cnorm also resets the cursor shape.
-                      TerminalCase{"linux_80x25", {25, 80}, "linux", true}),
+    ::testing::Values(
+        TerminalCase{
+            "xterm_80x25", {25, 80}, "xterm-256color", PictureColours::Depth::fixedPalette},
+        TerminalCase{
+            "xterm_80x24", {24, 80}, "xterm-256color", PictureColours::Depth::fixedPalette},
+        TerminalCase{
+            "xterm_100x30", {30, 100}, "xterm-256color", PictureColours::Depth::fixedPalette},
+        // No background colour erase, 8 colours.
+        TerminalCase{"screen_80x25", {25, 80}, "screen", PictureColours::Depth::basic},
+        // No colours, a cursor that cannot be hidden, padding in sgr0.
+        TerminalCase{"vt100_80x25", {25, 80}, "vt100", PictureColours::Depth::none},
+        // cnorm also resets the cursor shape.
+        TerminalCase{"linux_80x25", {25, 80}, "linux", PictureColours::Depth::basic}),
     CaseName{});
 
 struct RefusalCase {
@@ -307,7 +311,7 @@ TEST(ShowOnTerminal, ShippedProgramRunsTheWholeShowAtItsPace) {
     EXPECT_EQ(session.waitForExit(std::chrono::seconds(120)), WaitStatus::exited(0));
     const ScreenPicture picture = session.screen().picture();
     EXPECT_TRUE(showsFinalPicture(picture));
-    EXPECT_TRUE(showsFinalColours(picture));
+    EXPECT_TRUE(showsFinalColours(picture, ShowColours::at(PictureColours::Depth::fixedPalette)));
 }
 
 }  // namespace

@@ -21,13 +21,16 @@
 
 #include "console/frame/Pace.h"
 #include "console/screen/TextScreen.h"
+#include "console/terminal/PictureColours.h"
 #include "testkit/CaseName.h"
 #include "testkit/ModelPicture.h"
 #include "testkit/ModelRunTime.h"
 #include "testkit/PictureDifferences.h"
 #include "testkit/ProgramPaths.h"
 #include "testkit/RedirectedRun.h"
+#include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
+#include "testkit/ShowColours.h"
 #include "testkit/ShowEnding.h"
 #include "testkit/ShowSession.h"
 #include "testkit/SvgPicture.h"
@@ -56,7 +59,8 @@ public:
     explicit PictureTakingPace(const TextScreen& screen) : screen_(screen) {}
 
     void pauseStarts(Single count) override {
-        pauses_.push_back({static_cast<long>(count), ModelPicture::of(screen_)});
+        pauses_.push_back(
+            {static_cast<long>(count), ModelPicture::of(screen_, ReferenceShow::colours)});
     }
 
     std::vector<PausePicture> takePauses() { return std::move(pauses_); }
@@ -76,7 +80,7 @@ ModelShow runShowOnModel() {
     PictureTakingPace pace(runTime.screen());
     runTime.runShow(pace);
     runTime.screen().finish();  // as the program's end does
-    return {pace.takePauses(), ModelPicture::of(runTime.screen())};
+    return {pace.takePauses(), ModelPicture::of(runTime.screen(), ReferenceShow::colours)};
 }
 
 const ModelShow& modelShow() {
@@ -372,6 +376,38 @@ TEST(SvgPicture, RefusesCellsThatAreNotLightGreyOnBlack) {
     picture.cell(2, 3).character = U'x';
     EXPECT_THROW(SvgPicture::of(picture, "default colours"), std::invalid_argument);
 }
+
+// The show's light grey on black as each colour depth holds it is drawn
+// alike; a foreground of one depth on the background of another is no
+// colour the show draws.
+class SvgPictureOfColours : public ::testing::TestWithParam<PictureColours::Depth> {};
+
+TEST_P(SvgPictureOfColours, DrawsTheShowsColoursAtEveryDepthAlike) {
+    const ShowColours basic = ShowColours::at(PictureColours::Depth::basic);
+    const ShowColours colours = ShowColours::at(GetParam());
+    ScreenPicture picture = ShowColours::recoloured(greyOnBlack(2, 3), basic, colours);
+    picture.cell(1, 2).character = U'x';
+    ScreenPicture expected = greyOnBlack(2, 3);
+    expected.cell(1, 2).character = U'x';
+    EXPECT_EQ(SvgPicture::of(picture, "two rows"), SvgPicture::of(expected, "two rows"));
+    picture.cell(2, 1).background =
+        GetParam() == PictureColours::Depth::basic ? Colour::palette(16) : basic.background;
+    EXPECT_THROW(SvgPicture::of(picture, "mixed"), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SvgPictureOfColours,
+                         ::testing::Values(PictureColours::Depth::basic,
+                                           PictureColours::Depth::fixedPalette,
+                                           PictureColours::Depth::direct),
+                         [](const ::testing::TestParamInfo<PictureColours::Depth>& testInfo) {
+                             switch (testInfo.param) {
+                                 case PictureColours::Depth::basic: return "Basic";
+                                 case PictureColours::Depth::fixedPalette: return "FixedPalette";
+                                 case PictureColours::Depth::direct: return "Direct";
+                                 case PictureColours::Depth::none: break;
+                             }
+                             return "None";
+                         });
 
 // The end of the show leaves the rows below its text blank in the terminal's
 // own colours; the PC showed them black.

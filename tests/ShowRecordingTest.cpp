@@ -43,8 +43,8 @@ constexpr const char* recorderTool = TMORPH_RECORDER_PATH;
 constexpr const char* committedRecording = TMORPH_DOCS_DIR "/tmorph.cast";
 constexpr const char* recordingName = "tmorph.cast";
 constexpr std::string_view expectedHeader =
-    "{\"version\": 2, \"width\": 80, \"height\": 25, \"env\": {\"TERM\": \"xterm-256color\"}, "
-    "\"title\": \"tmorph: a processor upgrade, staged\"}\n";
+    "{\"version\": 2, \"width\": 80, \"height\": 25, \"env\": {\"TERM\": \"xterm-256color\", "
+    "\"COLORTERM\": \"truecolor\"}, \"title\": \"tmorph: a processor upgrade, staged\"}\n";
 
 // The script's pauses, in order, and the work the whole show is made of:
 // the two ticker sweeps' byte reads, the noise block's characters and the
@@ -159,6 +159,7 @@ TEST_F(RecordingFile, HeaderIsTheSameOnEveryRunAndMachine) {
     EXPECT_EQ(header["width"].numberText(), "80");
     EXPECT_EQ(header["height"].numberText(), "25");
     EXPECT_EQ(header["env"]["TERM"].string(), "xterm-256color");
+    EXPECT_EQ(header["env"]["COLORTERM"].string(), "truecolor");
     EXPECT_FALSE(header.has("timestamp"));
 }
 
@@ -262,10 +263,12 @@ TEST_F(RecordingFile, LastOutputComesWhenTheShowsWorkIsDone) {
 }
 
 // The recorder stands in for the program's frame; whatever the program
-// writes on an 80 by 25 xterm-256color terminal, the recording must hold, in
-// the same order, and nothing else.
+// writes on an 80 by 25 xterm-256color terminal that takes direct colours,
+// the recording must hold, in the same order, and nothing else.
 TEST_F(RecordingFile, HoldsWhatTheProgramWritesOnSuchATerminal) {
-    PseudoTerminal terminal(ProgramLaunch::of(paths::steppedProgram), {25, 80});
+    ProgramLaunch launch = ProgramLaunch::of(paths::steppedProgram);
+    launch.extraEnvironment.push_back(std::string("COLORTERM=") + ShowRecording::colorTerm);
+    PseudoTerminal terminal(launch, {25, 80});
     ASSERT_EQ(terminal.waitForExit(), WaitStatus::exited(0));
     const std::string written = terminal.takeOutput();
     const std::string recorded = file().output();
@@ -419,9 +422,9 @@ INSTANTIATE_TEST_SUITE_P(
     testkit::CaseName());
 
 TEST(AsciicastFile, ReadsBackTheWritersEventsExactly) {
-    const std::string text = AsciicastWriter::header(80, 25, "xterm-256color", "a \"title\"") +
-                             AsciicastWriter::event(0us, "\x1b[2J") +
-                             AsciicastWriter::event(21'173'550us, "░\r\n");
+    const std::string text =
+        AsciicastWriter::header(80, 25, {"xterm-256color", ""}, "a \"title\"") +
+        AsciicastWriter::event(0us, "\x1b[2J") + AsciicastWriter::event(21'173'550us, "░\r\n");
     const AsciicastFile file = AsciicastFile::parse(text);
     EXPECT_EQ(file.header["title"].string(), "a \"title\"");
     ASSERT_EQ(file.events.size(), 2u);

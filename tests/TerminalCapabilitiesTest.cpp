@@ -18,6 +18,7 @@
 #include "console/screen/TextScreen.h"
 #include "console/terminal/DelayMark.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalRenderer.h"
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CaseName.h"
@@ -232,7 +233,7 @@ TEST_F(CapabilitiesFixture, RestoresCarryNoDelayLongerThanTheBound) {
     const long bound = TerminalCapabilities::restoreDelayBound * 38400 / 9000;
 
     const GlyphEncoder glyphs = GlyphEncoder::utf8();
-    TerminalRenderer renderer(*caps, glyphs);
+    TerminalRenderer renderer(*caps, glyphs, PictureColours::depthFor(*caps, {}));
     renderer.setTerminalSize(25, 80);
     TextScreen screen;
     screen.clear();  // hides the cursor

@@ -14,16 +14,21 @@
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "testkit/CaseName.h"
+#include "testkit/ColourTerminalTypes.h"
 #include "testkit/CompiledTerminfo.h"
 #include "testkit/EmulatedScreen.h"
+#include "testkit/ShowColours.h"
+#include "testkit/ShowEnding.h"
 
 namespace tmorph {
 namespace {
 
 using testkit::EmulatedScreen;
 using testkit::ScreenPicture;
+using testkit::ShowColours;
 
 std::string rowOf(char letter) { return std::string(TextScreen::width, letter); }
 
@@ -39,10 +44,13 @@ constexpr const char* typesThatLackSomething =
     "tmorph-counted-shifts|dch and ich without dch1, dch1@, use=xterm-256color,\n"
     // Inserts and deletes of one character at a time, no insert mode.
     "tmorph-single-shifts|dch1 and ich1 alone, dch@, ich@, smir@, rmir@, ich1=\\E[@, "
-    "use=xterm-256color,\n";
+    "use=xterm-256color,\n"
+    // No erase of a count of characters.
+    "tmorph-no-ech|no counted erase, ech@, use=xterm-256color,\n";
 
 TerminalCapabilities capabilitiesOf(const char* type) {
-    static const testkit::CompiledTerminfo database{typesThatLackSomething};
+    static const testkit::CompiledTerminfo database{std::string(typesThatLackSomething) +
+                                                    std::string(testkit::colourTerminalTypes)};
     (void)setenv("TERMINFO", database.directory().c_str(),
                  1);  // a valid name: only memory could fail it
     (void)setenv("TERMINFO_DIRS", database.directory().c_str(),
@@ -139,21 +147,28 @@ private:
 // How line feeds reach the terminal, and whether the renderer was told.
 enum class Newlines { untold, asWritten, withCarriageReturn };
 
+EmulatedScreen::Erase erasingAsTheEntrySays(const TerminalCapabilities& caps) {
+    return caps.backColorErase ? EmulatedScreen::Erase::inCurrentColours
+                               : EmulatedScreen::Erase::inDefaultColours;
+}
+
 // A renderer for one terminal type drawing into an emulator of the given
 // size, which erases in the default colours where the entry has no
-// back-colour erase.
+// back-colour erase (or as told), in the colours the type has with nothing
+// said in the environment.
 class RendererFixture {
 public:
     enum class Terminal { asEmulated, takenAtItsWord };
 
     RendererFixture(const char* type, int rows, int columns = TextScreen::width,
-                    Newlines lineFeeds = Newlines::untold, Terminal terminal = Terminal::asEmulated)
+                    Newlines lineFeeds = Newlines::untold, Terminal terminal = Terminal::asEmulated,
+                    std::optional<EmulatedScreen::Erase> erase = std::nullopt)
         : caps(capabilitiesOf(type)),
-          emulator(rows, columns,
-                   caps->backColorErase ? EmulatedScreen::Erase::inCurrentColours
-                                        : EmulatedScreen::Erase::inDefaultColours),
+          depth(PictureColours::depthFor(*caps, {})),
+          colours(ShowColours::at(depth)),
+          emulator(rows, columns, erase.value_or(erasingAsTheEntrySays(*caps))),
           newlines(lineFeeds) {
-        renderer.emplace(*caps, glyphs);
+        renderer.emplace(*caps, glyphs, depth);
         renderer->setTerminalSize(rows, columns);
         if (newlines != Newlines::untold) {
             renderer->setNewlinesTranslated(newlines == Newlines::withCarriageReturn);
@@ -202,9 +217,23 @@ public:
     void expectAllInOurColours(int rows = TextScreen::height) const {
         for (int row = 1; row <= rows; ++row) {
             for (int column = 1; column <= TextScreen::width; ++column) {
-                ASSERT_EQ(emulator.background(row, column), ScreenPicture::Colour::palette(0))
+                ASSERT_EQ(emulator.background(row, column), colours.background)
                     << "cell (" << row << "," << column << ")\n"
                     << emulator.dump();
+            }
+        }
+    }
+
+    // Every cell outside the 80 by 25 picture a blank in the terminal's own
+    // colours.
+    void expectTheRestOfTheWindowUntouched() const {
+        const ScreenPicture shown = emulator.picture();
+        for (int row = 1; row <= shown.rows(); ++row) {
+            const int first = row <= TextScreen::height ? TextScreen::width + 1 : 1;
+            for (int column = first; column <= shown.columns(); ++column) {
+                ASSERT_EQ(shown.cell(row, column), ScreenPicture::Cell{})
+                    << "cell (" << row << "," << column << ")\n"
+                    << shown.dump();
             }
         }
     }
@@ -237,6 +266,8 @@ public:
 
     GlyphEncoder glyphs = GlyphEncoder::utf8();
     std::optional<TerminalCapabilities> caps;
+    PictureColours::Depth depth;
+    ShowColours colours;
     std::optional<TerminalRenderer> renderer;
     TextScreen screen;
     EmulatedScreen emulator;
@@ -244,7 +275,7 @@ public:
     Newlines newlines;
 };
 
-TEST(TerminalRenderer, FirstPresentHidesTheCursorAndPaintsLightGreyOnBlack) {
+TEST(TerminalRenderer, FirstPresentHidesTheCursorAndPaintsTheFixedGreyOnBlack) {
     RendererFixture f("xterm-256color", 25);
     f.screen.printLine("hello");
     f.present();
@@ -252,8 +283,8 @@ TEST(TerminalRenderer, FirstPresentHidesTheCursorAndPaintsLightGreyOnBlack) {
     EXPECT_FALSE(f.emulator.cursorVisible());
     for (int row : {1, 13, 25}) {
         for (int column : {1, 40, 80}) {
-            EXPECT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::palette(7));
-            EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::palette(0));
+            EXPECT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::palette(248));
+            EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::palette(16));
         }
     }
 }
@@ -651,7 +682,7 @@ TEST(TerminalRenderer, EndLeavesTheBlankRowsBelowInTheTerminalsColoursAndShowsTh
     EXPECT_EQ(f.emulator.cursorRow(), 24);
     EXPECT_EQ(f.emulator.cursorColumn(), 1);
     for (int column : {1, 40, 80}) {
-        EXPECT_EQ(f.emulator.background(23, column), ScreenPicture::Colour::palette(0));
+        EXPECT_EQ(f.emulator.background(23, column), f.colours.background);
         for (int row : {24, 25}) {
             EXPECT_EQ(f.emulator.foreground(row, column), ScreenPicture::Colour::terminalDefault());
             EXPECT_EQ(f.emulator.background(row, column), ScreenPicture::Colour::terminalDefault());
@@ -702,6 +733,40 @@ INSTANTIATE_TEST_SUITE_P(Types, GivenBackInTheMiddleOfASweep,
                                           testing::Values(WayOut::restore,
                                                           WayOut::emergencyRestore)));
 
+// Where the entry declares synchronized output, a picture is one update; a
+// signal may cut its write short after the update began, and the terminal
+// would show nothing more until it ends. Every way out ends it first.
+class PictureCutShort : public testing::TestWithParam<WayOut> {};
+
+TEST_P(PictureCutShort, IsGivenBackWithNoUpdateLeftOpen) {
+    RendererFixture f("tmorph-sync", 25);
+    std::string begins;
+    std::string ends;
+    f.caps->putWith(begins, f.caps->synchronizedOutput, 1);
+    f.caps->putWith(ends, f.caps->synchronizedOutput, 2);
+    f.fillWindow();
+    std::string picture;
+    f.renderer->present(f.screen, picture);
+    ASSERT_TRUE(picture.starts_with(begins) && picture.ends_with(ends));
+    std::string sent = picture.substr(0, picture.size() / 2);
+    if (GetParam() == WayOut::restore) {
+        f.renderer->restore(f.screen, sent);
+    } else {
+        sent += f.renderer->emergencyRestore();
+    }
+    const std::size_t lastBegin = sent.rfind(begins);
+    const std::size_t lastEnd = sent.rfind(ends);
+    EXPECT_TRUE(lastEnd != std::string::npos && lastEnd > lastBegin)
+        << testing::PrintToString(sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, PictureCutShort,
+                         testing::Values(WayOut::restore, WayOut::emergencyRestore),
+                         [](const testing::TestParamInfo<WayOut>& testInfo) {
+                             return testInfo.param == WayOut::restore ? "Restore"
+                                                                      : "EmergencyRestore";
+                         });
+
 // Any other way out (a stop, a signal) leaves the picture as it stands.
 TEST(TerminalRenderer, RestoreBeforeTheEndLeavesTheBlankRowsInTheShowsColours) {
     RendererFixture f("xterm-256color", 25);
@@ -712,7 +777,7 @@ TEST(TerminalRenderer, RestoreBeforeTheEndLeavesTheBlankRowsInTheShowsColours) {
     f.emulator.feed(out);
     EXPECT_TRUE(f.emulator.cursorVisible());
     for (int row : {2, 24, 25}) {
-        EXPECT_EQ(f.emulator.background(row, 1), ScreenPicture::Colour::palette(0)) << row;
+        EXPECT_EQ(f.emulator.background(row, 1), f.colours.background) << row;
     }
 }
 
@@ -764,6 +829,97 @@ INSTANTIATE_TEST_SUITE_P(Types, SweepOnATerminalTakenAtItsWord,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name + (testInfo.param.step > 0 ? "_left" : "_right");
                          });
+
+// On a terminal larger than the picture, every cell outside it keeps the
+// terminal's own colours, and every cell of the picture is in the show's,
+// whatever the picture does: its first draw, a scroll, rows shifted (the
+// ticker's by a cell and by several, a row whose text reaches the picture's
+// edge), a row's end blanked; and at the end, where the rows from 24 down
+// go back to the terminal's colours too.
+struct Window {
+    const char* name;
+    const char* type;
+    int rows;
+    int columns;
+    EmulatedScreen::Erase erase;
+
+    friend std::ostream& operator<<(std::ostream& out, const Window& window) {
+        return out << window.name;
+    }
+};
+
+class WindowAroundThePicture : public testing::TestWithParam<Window> {};
+
+TEST_P(WindowAroundThePicture, KeepsItsOwnColoursOutsideAndThePicturesInside) {
+    const Window& window = GetParam();
+    RendererFixture f(window.type, window.rows, window.columns, Newlines::untold,
+                      RendererFixture::Terminal::asEmulated, window.erase);
+    const auto presentAndCheck = [&f](const std::string& when) {
+        f.present();
+        SCOPED_TRACE(when);
+        ASSERT_NO_FATAL_FAILURE(f.expectEmulatorShowsModel());
+        ASSERT_NO_FATAL_FAILURE(f.expectAllInOurColours());
+        ASSERT_NO_FATAL_FAILURE(f.expectTheRestOfTheWindowUntouched());
+    };
+    f.screen.printLine("Reading ROM...");
+    ASSERT_NO_FATAL_FAILURE(presentAndCheck("the first picture"));
+    f.fillWindow();
+    ASSERT_NO_FATAL_FAILURE(presentAndCheck("the window filled"));
+    f.screen.moveCursor(24, 1);
+    for (int line = 0; line < 3; ++line) f.screen.printLine("");
+    ASSERT_NO_FATAL_FAILURE(presentAndCheck("three rows scrolled in"));
+
+    const std::string memory =
+        "Freeware - share it free!TURBOMORPH CHIP SPEED UPGRADER For more information, read the "
+        "README.1ST and enjoy 486-66 speed, without paying extra money.";
+    const auto slide = [&](int row, int cells, int from, int to, int by) {
+        for (int start = from; start != to; start += by) {
+            f.screen.moveCursor(row, 1);
+            f.screen.printText(
+                memory.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(cells)));
+            ASSERT_NO_FATAL_FAILURE(
+                presentAndCheck("row " + std::to_string(row) + " from " + std::to_string(start)));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(slide(22, 32, 0, 8, 1));
+    ASSERT_NO_FATAL_FAILURE(slide(22, 32, 8, 0, -1));
+    ASSERT_NO_FATAL_FAILURE(slide(22, 36, 0, 24, 3));
+    ASSERT_NO_FATAL_FAILURE(slide(10, TextScreen::width, 0, 12, 2));
+    ASSERT_NO_FATAL_FAILURE(slide(10, TextScreen::width, 12, 0, -2));
+    f.screen.moveCursor(22, 3);
+    f.screen.printText(std::string(34, ' '));
+    ASSERT_NO_FATAL_FAILURE(presentAndCheck("row 22 blanked from column 3"));
+
+    f.screen.moveCursor(24, 1);
+    f.screen.printLine("");
+    f.screen.finish();
+    f.present();
+    f.restore();
+    EXPECT_EQ(testkit::ShowEnding::colourFaultsIn(f.emulator.picture(), f.colours), "");
+}
+
+constexpr auto inCurrentColours = EmulatedScreen::Erase::inCurrentColours;
+constexpr auto inDefaultColours = EmulatedScreen::Erase::inDefaultColours;
+constexpr auto scrollingInDefaultColours = EmulatedScreen::Erase::scrollingInDefaultColours;
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, WindowAroundThePicture,
+    testing::Values(Window{"Xterm132x50", "xterm-256color", 50, 132, inCurrentColours},
+                    Window{"Xterm80x50", "xterm-256color", 50, 80, inCurrentColours},
+                    Window{"Xterm132x25", "xterm-256color", 25, 132, inCurrentColours},
+                    Window{"XtermWithoutEch132x50", "tmorph-no-ech", 50, 132, inCurrentColours},
+                    Window{"XtermScrollingInDefaultColours", "xterm-256color", 50, 132,
+                           scrollingInDefaultColours},
+                    // Its entry has no back-colour erase, as kitty's has none; and as
+                    // kitty, it erases in the current colours but scrolls in its own.
+                    Window{"NoBceScrollingInDefaultColours", "tmorph-no-bce", 50, 132,
+                           scrollingInDefaultColours},
+                    Window{"NoBce132x50", "tmorph-no-bce", 50, 132, inDefaultColours},
+                    Window{"Screen132x50", "screen", 50, 132, inDefaultColours},
+                    Window{"Linux100x30", "linux", 30, 100, inCurrentColours},
+                    Window{"Direct132x50", "tmorph-direct", 50, 132, inCurrentColours},
+                    Window{"Vt100_132x40", "vt100", 40, 132, inDefaultColours}),
+    testkit::CaseName());
 
 // Without an erase to the row's end, a row's end is blanked by writing
 // blanks.
@@ -830,7 +986,7 @@ TEST_P(EndOfTheShow, LeavesTheBlankRowsInTheTerminalsColoursAndTheCursorInPlace)
     f.present();
     f.restore();
     for (int column = 1; column <= TextScreen::width; ++column) {
-        ASSERT_EQ(f.emulator.background(23, column), ScreenPicture::Colour::palette(0))
+        ASSERT_EQ(f.emulator.background(23, column), f.colours.background)
             << "row 23, column " << column << "\n"
             << f.emulator.dump();
         for (int row = 24; row <= ending.rows; ++row) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/terminal/PictureColours.h"
 #include "testkit/AwkwardTerminalTypes.h"
 #include "testkit/CaseName.h"
 #include "testkit/CompiledEntryLayout.h"
@@ -25,6 +26,7 @@
 #include "testkit/ProgramPaths.h"
 #include "testkit/ReferenceShow.h"
 #include "testkit/ShowChecks.h"
+#include "testkit/ShowColours.h"
 #include "testkit/ShowSession.h"
 #include "testkit/TemporaryDirectory.h"
 #include "testkit/TerminalPeer.h"
@@ -59,14 +61,11 @@ ProgramLaunch steppedShowOn(const std::string& term, const CompiledTerminfo& dat
     return ::testing::AssertionSuccess();
 }
 
-bool inDefaultColours(const ScreenPicture& picture) {
+// Every cell of the picture in the colours.
+bool inColours(const ScreenPicture& picture, const ShowColours& colours) {
     for (int row = 1; row <= picture.rows(); ++row) {
         for (int column = 1; column <= picture.columns(); ++column) {
-            const ScreenPicture::Cell& cell = picture.cell(row, column);
-            if (cell.foreground != ScreenPicture::Colour::terminalDefault() ||
-                cell.background != ScreenPicture::Colour::terminalDefault()) {
-                return false;
-            }
+            if (!colours.hold(picture.cell(row, column))) return false;
         }
     }
     return true;
@@ -89,7 +88,7 @@ class BuiltInDescription : public ::testing::TestWithParam<const char*> {};
 
 // A host whose database has no entry for the type, as when logging in from a
 // terminal that the host does not know: every pause and the end as on a
-// known xterm, and the terminal given back whole. The description cannot
+// known xterm, in its 8 colours, and the terminal given back whole. The description cannot
 // know whether the terminal erases in the current colours, so the picture
 // must hold on one that erases in its default colours, as some do.
 TEST_P(BuiltInDescription, RunsTheWholeShowAsOnAKnownXterm) {
@@ -103,13 +102,13 @@ TEST_P(BuiltInDescription, RunsTheWholeShowAsOnAKnownXterm) {
     for (int pause = 1; pause <= ReferenceShow::standard().pauses(); ++pause) {
         ASSERT_TRUE(session.awaitPause()) << "the show ended before pause " << pause;
         if (!peer) peer.emplace(session.terminal().pid());
-        EXPECT_TRUE(showsPause(pause, session.screen().picture()));
+        EXPECT_TRUE(showsPause(pause, session.screen().picture(), PictureColours::Depth::basic));
         session.resume();
     }
     EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
     const ScreenPicture picture = session.screen().picture();
     EXPECT_TRUE(showsFinalPicture(picture));
-    EXPECT_TRUE(showsFinalColours(picture));
+    EXPECT_TRUE(showsFinalColours(picture, ShowColours::at(PictureColours::Depth::basic)));
     EXPECT_TRUE(scrollsTheWholeScreen(session, *peer));
 }
 
@@ -441,8 +440,8 @@ TEST(TerminalTypes, RestoreCarriesItsPadCharacters) {
 struct AwkwardCase {
     const char* type;
     bool cursorHiddenDuringTheShow;
-    bool coloursSet;
-    bool wrapChecked;  // autowrap must be on after the end
+    PictureColours::Depth colours;  // none where nothing resets them
+    bool wrapChecked;               // autowrap must be on after the end
 
     friend std::ostream& operator<<(std::ostream& out, const AwkwardCase& c) {
         return out << c.type;
@@ -450,6 +449,9 @@ struct AwkwardCase {
 };
 
 class AwkwardType : public ::testing::TestWithParam<AwkwardCase> {};
+
+constexpr PictureColours::Depth fixed = PictureColours::Depth::fixedPalette;
+constexpr PictureColours::Depth none = PictureColours::Depth::none;
 
 TEST_P(AwkwardType, ChangesOnlyWhatItCanGiveBack) {
     const AwkwardCase& c = GetParam();
@@ -460,19 +462,15 @@ TEST_P(AwkwardType, ChangesOnlyWhatItCanGiveBack) {
     const ScreenPicture atPause = session.screen().picture();
     EXPECT_TRUE(showsTheTextOfPause(processorTypePause, atPause));
     EXPECT_EQ(atPause.cursorVisible, !c.cursorHiddenDuringTheShow) << atPause;
-    if (c.coloursSet) {
-        EXPECT_EQ(atPause.cell(1, 1).background, ScreenPicture::Colour::palette(0)) << atPause;
-    } else {
-        EXPECT_TRUE(inDefaultColours(atPause)) << "colours set that nothing resets\n" << atPause;
-    }
+    EXPECT_TRUE(inColours(atPause, ShowColours::at(c.colours)))
+        << "not in " << ShowColours::at(c.colours) << "\n"
+        << atPause;
     session.resume();
 
     EXPECT_EQ(session.runToEnd(), WaitStatus::exited(0));
     const ScreenPicture picture = session.screen().picture();
     EXPECT_TRUE(showsFinalPicture(picture));
-    if (c.coloursSet) {
-        EXPECT_TRUE(showsFinalColours(picture));
-    }
+    EXPECT_TRUE(showsFinalColours(picture, ShowColours::at(c.colours)));
     EXPECT_TRUE(scrollsTheWholeScreen(session, peer));
     if (c.wrapChecked) {
         EXPECT_TRUE(wrapsALongLine(session, peer));
@@ -480,13 +478,13 @@ TEST_P(AwkwardType, ChangesOnlyWhatItCanGiveBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, AwkwardType,
-                         ::testing::Values(AwkwardCase{"tmorph-no-cnorm", false, true, false},
-                                           AwkwardCase{"tmorph-cvvis-only", true, true, false},
-                                           AwkwardCase{"tmorph-am-no-xenl", true, true, true},
-                                           AwkwardCase{"tmorph-no-smam", true, true, true},
-                                           AwkwardCase{"tmorph-no-sgr0", true, false, false},
-                                           AwkwardCase{"tmorph-op-only", true, true, false},
-                                           AwkwardCase{"tmorph-npc", true, true, false}),
+                         ::testing::Values(AwkwardCase{"tmorph-no-cnorm", false, fixed, false},
+                                           AwkwardCase{"tmorph-cvvis-only", true, fixed, false},
+                                           AwkwardCase{"tmorph-am-no-xenl", true, fixed, true},
+                                           AwkwardCase{"tmorph-no-smam", true, fixed, true},
+                                           AwkwardCase{"tmorph-no-sgr0", true, none, false},
+                                           AwkwardCase{"tmorph-op-only", true, fixed, false},
+                                           AwkwardCase{"tmorph-npc", true, fixed, false}),
                          [](const ::testing::TestParamInfo<AwkwardCase>& testInfo) {
                              std::string name = testInfo.param.type;
                              for (char& c : name) {

@@ -22,6 +22,7 @@
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
 #include "console/terminal/OutputChannel.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/PrintableText.h"
 #include "console/terminal/TerminalCapabilities.h"
 
@@ -130,7 +131,9 @@ void Frame::setUpScreenMode() {
         size.columns < TerminalRenderer::minimumColumns) {
         refuse("the terminal is too small: " + describe(size) + " found, at least 80x24 needed");
     }
-    terminal_.emplace(*caps, glyphs_, signals_);
+    const PictureColours::Depth colours =
+        PictureColours::depthFor(*caps, PictureColours::Environment::ofProcess());
+    terminal_.emplace(*caps, glyphs_, colours, signals_);
     terminal_->start();
 }
 

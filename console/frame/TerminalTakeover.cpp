@@ -33,8 +33,11 @@ TerminalTakeover::Size TerminalTakeover::sizeOf(int fd, const TerminalCapabiliti
 }
 
 TerminalTakeover::TerminalTakeover(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
-                                   SignalWatch& signals)
-    : caps_(caps), renderer_(caps_, glyphs), output_(ownOutput_.fd(), this), signals_(signals) {
+                                   PictureColours::Depth colours, SignalWatch& signals)
+    : caps_(caps),
+      renderer_(caps_, glyphs, colours),
+      output_(ownOutput_.fd(), this),
+      signals_(signals) {
     if (ownOutput_.own()) signals_.setOutputDescriptor(ownOutput_.fd());
     output_.setDelaysMarked(caps_.marksDelays());
 }

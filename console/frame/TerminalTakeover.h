@@ -7,6 +7,7 @@
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
 #include "console/terminal/OutputChannel.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalRenderer.h"
 #include "console/terminal/WriteInterruption.h"
@@ -35,7 +36,7 @@ public:
     static Size sizeOf(int fd, const TerminalCapabilities* caps);
 
     TerminalTakeover(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
-                     SignalWatch& signals);
+                     PictureColours::Depth colours, SignalWatch& signals);
     ~TerminalTakeover() override;
     TerminalTakeover(const TerminalTakeover&) = delete;
     TerminalTakeover& operator=(const TerminalTakeover&) = delete;

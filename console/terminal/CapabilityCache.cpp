@@ -63,6 +63,11 @@ const std::string& CapabilityCache::clearToLineEnd() const {
     return clearToLineEnd_.get([&](std::string& s) { caps_.put(s, caps_.clearToLineEnd); });
 }
 
+const std::string& CapabilityCache::eraseCharacters(int count) const {
+    return eraseCharacters_[static_cast<std::size_t>(count - 1)].get(
+        [&](std::string& s) { caps_.putWith(s, caps_.eraseCharacters, count); });
+}
+
 const std::string& CapabilityCache::deleteCharacter() const {
     return deleteCharacter_.get(
         [&](std::string& s) { putOneOf(caps_, s, caps_.deleteCharacter, caps_.deleteCharacters); });

@@ -32,6 +32,8 @@ public:
     const std::string& cursorDownBy(int count) const;
     const std::string& cursorUpBy(int count) const;
     const std::string& clearToLineEnd() const;
+    // count (1 to 80) cells blanked from the cursor on, which stays
+    const std::string& eraseCharacters(int count) const;
     const std::string& deleteCharacter() const;
     // count (1 to 80) characters: the counted form, or else the single one
     // repeated.
@@ -73,6 +75,7 @@ private:
     std::array<Lazy, TextScreen::height> cursorDownBy_;
     std::array<Lazy, TextScreen::height> cursorUpBy_;
     Lazy clearToLineEnd_;
+    std::array<Lazy, TextScreen::width> eraseCharacters_;
     Lazy deleteCharacter_;
     std::array<Lazy, TextScreen::width> deleteCharacters_;
     Lazy insertCharacter_;

@@ -15,8 +15,8 @@ constexpr int fewestMatches = 3;
 // The table is left as it is: an alignment sets the entries it goes through.
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): see above
 RowAlignment::RowAlignment(const TerminalCopy::Row& shown, TerminalCopy::Cell edge,
-                           const Codes& wanted, const Costs& costs)
-    : shown_(shown), edge_(edge), wanted_(wanted), costs_(costs) {
+                           const Codes& wanted, const Costs& costs, bool rowGoesOn)
+    : shown_(shown), edge_(edge), wanted_(wanted), costs_(costs), rowGoesOn_(rowGoesOn) {
     for (int column = 1; column <= width; ++column) {
         glyphsBefore_[column] = glyphsBefore_[column - 1] + costs_.glyph[wanted_[column - 1]];
     }
@@ -44,7 +44,12 @@ std::vector<RowAlignment::Step> RowAlignment::cheapestSteps(int first, std::size
             if (entry(column, state).cost != none) advanceFrom(column, state);
         }
     }
-    return stepsTo(end_ + 1, cheapestEnd());
+    Kind balancing = Kind::insertBlanks;
+    const int end = cheapestEnd(balancing);
+    std::vector<Step> steps = stepsTo(end_ + 1, end);
+    const int offset = offsets_[stateOf(end).slot];
+    if (rowGoesOn_ && offset > 0) steps.push_back(Step{end_ + 1, offset, balancing});
+    return steps;
 }
 
 RowAlignment::State RowAlignment::stateOf(int index) {
@@ -74,7 +79,8 @@ int RowAlignment::lastColumnThatCounts() const {
 void RowAlignment::chooseOffsets(int first) {
     std::array<int, 2 * farthestOffset + 1> matches{};
     for (int offset = -farthestOffset; offset <= farthestOffset; ++offset) {
-        matches[offset + farthestOffset] = offset == 0 ? 0 : matchesAt(offset, first);
+        const bool followed = offset != 0 && (offset > 0 || !rowGoesOn_);
+        matches[offset + farthestOffset] = followed ? matchesAt(offset, first) : 0;
     }
     offsetCount_ = 0;
     offsets_[offsetCount_++] = 0;
@@ -133,6 +139,13 @@ bool RowAlignment::right(int column, int offset) const {
     return shownCodes_[static_cast<std::size_t>(source)] == wanted_[column - 1];
 }
 
+// Whether what the terminal shows at the column, its text at that offset,
+// is a cell of the picture: past column 80 of a row that goes on lie cells
+// that shifts must bring back where they were.
+bool RowAlignment::insidePicture(int column, int offset) const {
+    return !rowGoesOn_ || column + offset <= width;
+}
+
 // What the terminal shows with its text at each offset from each column,
 // ready to compare: past the row's end, what deletes bring in there.
 void RowAlignment::setShownCodes() {
@@ -183,7 +196,10 @@ void RowAlignment::deleteFrom(int column, int stateIndex) {
     for (int slot = state.slot + 1; slot < offsetCount_; ++slot) {
         const int count = offsets_[slot] - offsets_[state.slot];
         const std::size_t deletes = costs_.deletes[static_cast<std::size_t>(count)];
-        if (deletes == unavailable || column + count - 1 > width) continue;
+        if (deletes == unavailable || column + count - 1 > width ||
+            !insidePicture(column + count - 1, offsets_[state.slot])) {
+            continue;
+        }
         offer(column, State{slot, state.insertMode, here}, base + deletes, column, stateIndex,
               Action::deleteCells, count);
     }
@@ -193,14 +209,20 @@ void RowAlignment::deleteFrom(int column, int stateIndex) {
 // right, or by inserting cells there.
 void RowAlignment::advanceFrom(int column, int stateIndex) {
     const State state = stateOf(stateIndex);
+    const int offset = offsets_[state.slot];
     const std::size_t cost = entry(column, stateIndex).cost;
     const std::size_t reached = cost + reachCost(column, state);
-    const std::size_t leave = state.insertMode ? costs_.exitInsertMode : 0;
-    offer(column + 1, State{state.slot, false, here},
-          reached + leave + costs_.glyph[wanted_[column - 1]], column, stateIndex, Action::write,
-          1);
-    insertFrom(column, stateIndex, reached);
-    if (right(column, offsets_[state.slot])) {
+    const bool passes = insidePicture(column, offset);
+    if (passes) {
+        const std::size_t leave = state.insertMode ? costs_.exitInsertMode : 0;
+        offer(column + 1, State{state.slot, false, here},
+              reached + leave + costs_.glyph[wanted_[column - 1]], column, stateIndex,
+              Action::write, 1);
+    }
+    // An insert pushes what lies from the column on further right: the
+    // cell before it must be the picture's.
+    if (insidePicture(column - 1, offset)) insertFrom(column, stateIndex, reached);
+    if (passes && right(column, offset)) {
         offer(column + 1, State{state.slot, state.insertMode, behind}, cost, column, stateIndex,
               Action::skip, 1);
     }
@@ -237,16 +259,50 @@ std::size_t RowAlignment::tailCost(int offset) const {
     return costs_.jump[static_cast<std::size_t>(from)] + glyphsOf(from, width - from + 1);
 }
 
-int RowAlignment::cheapestEnd() const {
+// On a row that goes on past the picture, what brings the offset back to 0
+// after the last column that counts: blanks inserted there, where the model
+// is blank, by the counted insert or by writing in insert mode, each blank
+// written; unavailable where they would reach past the picture. How they
+// are inserted goes into kind.
+std::size_t RowAlignment::balancingCost(const State& state, Kind& kind) const {
+    const int offset = offsets_[state.slot];
+    if (!rowGoesOn_ || offset <= 0) return 0;
+    const int column = end_ + 1;
+    if (!insidePicture(end_, offset)) return unavailable;
+    const std::size_t blanks = static_cast<std::size_t>(offset) * costs_.glyph[Cell::blankCode];
+    const std::size_t reach = reachCost(column, state) + blanks;
+    std::size_t cost = unavailable;
+    const std::size_t inserts = costs_.inserts[static_cast<std::size_t>(offset)];
+    if (inserts != unavailable) {
+        cost = reach + inserts + (state.insertMode ? costs_.exitInsertMode : 0);
+        kind = Kind::insertBlanks;
+    }
+    if (costs_.enterInsertMode != unavailable &&
+        end_ + offset <= costs_.lastColumnWrittenInInsertMode) {
+        const std::size_t byWriting = reach + (state.insertMode ? 0 : costs_.enterInsertMode);
+        if (byWriting < cost) {
+            cost = byWriting;
+            kind = Kind::insertByWriting;
+        }
+    }
+    return cost;
+}
+
+int RowAlignment::cheapestEnd(Kind& balancing) const {
     int best = 0;
     std::size_t bestCost = unavailable;
     for (int state = 0; state < offsetCount_ * statesPerOffset; ++state) {
         const Entry& reached = entry(end_ + 1, state);
         if (reached.cost == none) continue;
-        const std::size_t cost = reached.cost + tailCost(offsets_[stateOf(state).slot]);
+        Kind kind = Kind::insertBlanks;
+        const std::size_t balance = balancingCost(stateOf(state), kind);
+        if (balance == unavailable) continue;
+        const std::size_t tail = rowGoesOn_ ? 0 : tailCost(offsets_[stateOf(state).slot]);
+        const std::size_t cost = reached.cost + tail + balance;
         if (cost < bestCost) {
             best = state;
             bestCost = cost;
+            balancing = kind;
         }
     }
     return best;

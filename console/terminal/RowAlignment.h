@@ -26,6 +26,13 @@ namespace tmorph {
 // way past it. Only offsets at which many cells already match are followed.
 // The weights are an estimate: the caller sends the steps found, writes
 // what is still wrong, and weighs the bytes that took.
+//
+// Where the terminal's row goes on past the picture's 80 columns, what a
+// shift moves across column 80 must come back before the row is done: no
+// insert comes before the deletes it undoes (the offset never goes below
+// 0), every cell deleted, written or passed is one of the picture's at its
+// offset, and the row ends at offset 0, with blanks inserted after its last
+// column that counts where the shifts before left it higher.
 class RowAlignment {
 public:
     static constexpr int farthestOffset = 8;
@@ -63,9 +70,10 @@ public:
     using Codes = std::array<std::uint8_t, TextScreen::width>;
 
     // shown: what the terminal shows now; edge: what comes in at the row's
-    // end where cells are deleted.
+    // end where cells are deleted; rowGoesOn: the terminal's row goes on
+    // past the picture.
     RowAlignment(const TerminalCopy::Row& shown, TerminalCopy::Cell edge, const Codes& wanted,
-                 const Costs& costs);
+                 const Costs& costs, bool rowGoesOn);
 
     // The steps, left to right as they are to be sent, for the row from
     // the first column on (the columns before it are right); none where
@@ -118,6 +126,7 @@ private:
     std::size_t leastCost(int first) const;
     void startAt(int first);
     bool right(int column, int offset) const;
+    bool insidePicture(int column, int offset) const;
     Entry& entry(int column, int state);
     const Entry& entry(int column, int state) const;
     void offer(int column, const State& to, std::size_t cost, int fromColumn, int fromState,
@@ -129,13 +138,15 @@ private:
     void advanceFrom(int column, int stateIndex);
     void insertFrom(int column, int stateIndex, std::size_t base);
     std::size_t tailCost(int offset) const;
-    int cheapestEnd() const;
+    std::size_t balancingCost(const State& state, Kind& kind) const;
+    int cheapestEnd(Kind& balancing) const;
     std::vector<Step> stepsTo(int column, int stateIndex) const;
 
     const TerminalCopy::Row& shown_;
     const TerminalCopy::Cell edge_;
     const Codes& wanted_;
     const Costs& costs_;
+    const bool rowGoesOn_;
     std::array<int, maximumOffsets> offsets_{};
     int offsetCount_ = 0;
     int zeroSlot_ = 0;

@@ -19,8 +19,9 @@ void RowShifter::update(const TextScreen& screen, int row, int first, int last, 
     const bool longEnough = last - first + 1 >= shortestShiftedSpan && insideWindow;
     const bool shifts = longEnough && canShift();
     const bool aligns = longEnough && canAlign();
+    // Its inserts come before its deletes: see canFollow.
     const bool overwritesInInsertMode = copy_.insertMode && insideWindow && last < copy_.columns &&
-                                        last < TextScreen::width &&
+                                        last < TextScreen::width && !copy_.widerThanThePicture() &&
                                         !sequences_.deleteCharacter().empty();
     if (!shifts && !aligns && !overwritesInInsertMode) {
         writer_.writeDifferences(screen, row, first, last, out, std::string::npos);
@@ -111,7 +112,20 @@ bool RowShifter::canShift() const {
 
 // The opposite shift keeps what lies right of the changed span, so there
 // must be something, except where it goes inside the span.
+//
+// On a terminal wider than the picture a shift moves cells across its edge.
+// An insert pushes column 80 out into column 81; a delete pulls column 81 in
+// and brings a blank in at the terminal's last column, in the current
+// colours. A delete followed by an insert, further along or before it, both
+// inside the picture, leaves all past the later of the two as it was: the
+// insert pushes out again what the delete pulled in, and the blank off the
+// row's end. So there every shift is a delete and then the insert that
+// undoes it.
 bool RowShifter::canFollow(const ShiftPlan& plan, Shift shift, int last) const {
+    if (copy_.widerThanThePicture()) {
+        const bool deleteFirst = shift == Shift::left ? plan.undoAfter : plan.undoFirst;
+        if (!deleteFirst) return false;
+    }
     const bool leavesTail = last < TextScreen::width;
     if (plan.undoFirst) return shift == Shift::right || leavesTail;
     if (plan.undoAfter) return shift == Shift::left || leavesTail;
@@ -266,7 +280,8 @@ bool RowShifter::writeAligned(const TextScreen& screen, int row, int first, std:
     }
     const TerminalCopy::Cell edge =
         copy_.columns > TextScreen::width ? TerminalCopy::Cell{} : blank();
-    RowAlignment alignment(copy_.row(row), edge, wanted, alignmentCosts(row));
+    RowAlignment alignment(copy_.row(row), edge, wanted, alignmentCosts(row),
+                           copy_.widerThanThePicture());
     const std::vector<RowAlignment::Step> steps = alignment.cheapestSteps(first, limit);
     if (steps.empty()) return false;
     int done = first;

@@ -37,7 +37,7 @@ using Member = std::variant<const char * Caps::*, bool Caps::*, int Caps::*>;
 // them lack it leaves out: back-colour erase (some erase in their default
 // colours whatever the current ones) and the counted scroll. For a flag a
 // value means set; for a number it is the number. A string's parameters are
-// the numbers the program expands it with (put: none, putWith: one or two).
+// the numbers the program expands it with (put: none, putWith: one to three).
 struct Capability {
     const char* name;
     Member member;
@@ -55,9 +55,12 @@ constexpr Capability capabilities[] = {
     {"op", &Caps::originalPair, "\033[39;49m", 0},
     {"setaf", &Caps::setForeground, "\033[3%p1%dm", 1},
     {"setab", &Caps::setBackground, "\033[4%p1%dm", 1},
+    {"setrgbf", &Caps::setRgbForeground, nullptr, 3},
+    {"setrgbb", &Caps::setRgbBackground, nullptr, 3},
     {"clear", &Caps::clearScreen, "\033[H\033[2J", 0},
     {"ed", &Caps::clearToScreenEnd, "\033[J", 0},
     {"el", &Caps::clearToLineEnd, "\033[K", 0},
+    {"ech", &Caps::eraseCharacters, nullptr, 1},
     {"ind", &Caps::scrollForward, "\n", 0},
     {"indn", &Caps::scrollForwardBy, nullptr, 1},
     {"ri", &Caps::scrollReverse, "\033M", 0},
@@ -77,6 +80,7 @@ constexpr Capability capabilities[] = {
     {"rmam", &Caps::autowrapOff, "\033[?7l", 0},
     {"smam", &Caps::autowrapOn, "\033[?7h", 0},
     {"pad", &Caps::padCharacter, nullptr, 0},
+    {"Sync", &Caps::synchronizedOutput, nullptr, 1},
     {"bce", &Caps::backColorErase, nullptr, 0},
     {"am", &Caps::autoRightMargin, "yes", 0},
     {"xenl", &Caps::eatNewlineGlitch, "yes", 0},
@@ -84,6 +88,9 @@ constexpr Capability capabilities[] = {
     {"xon", &Caps::xonXoff, nullptr, 0},
     {"npc", &Caps::noPadCharacter, nullptr, 0},
     {"colors", &Caps::colors, "8", 0},
+    {"RGB", &Caps::directColours, nullptr, 0},
+    {"RGB", &Caps::directColourBits, nullptr, 0},
+    {"RGB", &Caps::directColourLayout, nullptr, 0},
     {"lines", &Caps::entryRows, "24", 0},
     {"cols", &Caps::entryColumns, "80", 0},
     {"pb", &Caps::paddingBaudRate, nullptr, 0},
@@ -399,6 +406,12 @@ void TerminalCapabilities::putWith(std::string& out, const char* capability, int
                                    int second) const {
     if (capability == nullptr || !CapabilityParameters::fit(capability, 2)) return;
     put(out, tiparm(capability, first, second, 0, 0, 0, 0, 0, 0, 0));
+}
+
+void TerminalCapabilities::putWith(std::string& out, const char* capability, int first, int second,
+                                   int third) const {
+    if (capability == nullptr || !CapabilityParameters::fit(capability, 3)) return;
+    put(out, tiparm(capability, first, second, third, 0, 0, 0, 0, 0, 0));
 }
 
 }  // namespace tmorph

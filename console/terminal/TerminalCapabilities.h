@@ -26,6 +26,7 @@ public:
     void put(std::string& out, const char* capability) const;
     void putWith(std::string& out, const char* capability, int first) const;
     void putWith(std::string& out, const char* capability, int first, int second) const;
+    void putWith(std::string& out, const char* capability, int first, int second, int third) const;
 
     // Whether output put this way may hold DelayMarks.
     bool marksDelays() const { return padding_.sleeps && padding_.sleepsAs == Sleeps::marked; }
@@ -67,9 +68,12 @@ public:
     const char* originalPair = nullptr;        // op
     const char* setForeground = nullptr;       // setaf
     const char* setBackground = nullptr;       // setab
+    const char* setRgbForeground = nullptr;    // setrgbf
+    const char* setRgbBackground = nullptr;    // setrgbb
     const char* clearScreen = nullptr;         // clear
     const char* clearToScreenEnd = nullptr;    // ed
     const char* clearToLineEnd = nullptr;      // el
+    const char* eraseCharacters = nullptr;     // ech
     const char* scrollForward = nullptr;       // ind
     const char* scrollForwardBy = nullptr;     // indn
     const char* scrollReverse = nullptr;       // ri
@@ -89,6 +93,7 @@ public:
     const char* autowrapOff = nullptr;         // rmam
     const char* autowrapOn = nullptr;          // smam
     const char* padCharacter = nullptr;        // pad
+    const char* synchronizedOutput = nullptr;  // Sync: 1 begins an update, 2 ends it
     bool backColorErase = false;               // bce
     bool autoRightMargin = false;              // am
     bool eatNewlineGlitch = false;             // xenl
@@ -96,6 +101,13 @@ public:
     bool xonXoff = false;                      // xon
     bool noPadCharacter = false;               // npc
     int colors = 0;
+    // RGB, which ncurses reads as a flag, a number or a string: setaf and
+    // setab take direct colours, with as many bits for each of red, green
+    // and blue as the number says (the flag: a third of what colors needs),
+    // or the string lists ("8/8/8").
+    bool directColours = false;
+    int directColourBits = 0;
+    const char* directColourLayout = nullptr;
     int entryRows = 0;        // lines
     int entryColumns = 0;     // cols
     int paddingBaudRate = 0;  // pb; 0 or less where absent

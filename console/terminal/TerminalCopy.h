@@ -24,6 +24,10 @@ struct TerminalCopy {
         return row(rowNumber)[static_cast<std::size_t>(column - 1)];
     }
 
+    // Where the terminal has columns past the picture's 80, what a shift
+    // of a row moves across its edge lands outside the picture.
+    bool widerThanThePicture() const { return columns > TextScreen::width; }
+
     std::array<Row, TextScreen::height> cells{};
     int rows = 0;
     int columns = 0;

@@ -9,34 +9,28 @@ namespace tmorph {
 
 namespace {
 
-constexpr int lightGrey = 7;
-constexpr int black = 0;
+constexpr int updateBegins = 1;
+constexpr int updateEnds = 2;
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs)
+TerminalRenderer::TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
+                                   PictureColours::Depth depth)
     : caps_(caps),
       sequences_(caps),
       glyphs_(glyphs),
+      colours_(caps, depth),
       motion_(sequences_, glyphs_, copy_),
       shifter_(caps_, sequences_, glyphs_,
                RowShifter::Abilities{usesInsertMode(), erasedCellsLookDrawn()}, copy_, motion_,
                *this) {
-    caps_.put(attributes_, caps_.exitAttributes);
-    if (setsColours()) {
-        caps_.putWith(attributes_, caps_.setForeground, lightGrey);
-        caps_.putWith(attributes_, caps_.setBackground, black);
-    }
+    caps_.putWith(updateBegins_, caps_.synchronizedOutput, updateBegins);
+    caps_.putWith(updateEnds_, caps_.synchronizedOutput, updateEnds);
 }
 
 // Only what the terminal can undo is changed: colours where attributes or
-// the colour pair can be reset, the cursor hidden where it can be shown, and
-// autowrap turned off where it can be turned on.
-bool TerminalRenderer::setsColours() const {
-    return caps_.colors >= 8 && caps_.setForeground != nullptr && caps_.setBackground != nullptr &&
-           (caps_.exitAttributes != nullptr || caps_.originalPair != nullptr);
-}
-
+// the colour pair can be reset (PictureColours), the cursor hidden where it
+// can be shown, and autowrap turned off where it can be turned on.
 bool TerminalRenderer::hidesCursor() const {
     return caps_.cursorInvisible != nullptr && cursorShowing() != nullptr;
 }
@@ -72,6 +66,7 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
         fullRedrawNeeded_ = true;
         return;
     }
+    const std::size_t pictureStart = out.size();
     // Rows the terminal has just blanked gain nothing from a shift.
     if (fullRedrawNeeded_) {
         redrawAll(screen, out);
@@ -92,6 +87,15 @@ void TerminalRenderer::present(TextScreen& screen, std::string& out) {
     }
     placeCursor(screen, out);
     screen.forgetChanges();
+    synchronize(out, pictureStart);
+}
+
+// The picture's bytes, if any, as one update: the terminal shows it once it
+// has all of it.
+void TerminalRenderer::synchronize(std::string& out, std::size_t pictureStart) const {
+    if (updateBegins_.empty() || out.size() == pictureStart) return;
+    out.insert(pictureStart, updateBegins_);
+    out += updateEnds_;
 }
 
 void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
@@ -104,7 +108,7 @@ void TerminalRenderer::restore(const TextScreen& screen, std::string& out) {
     giveBack.autowrapOn = autowrapTurnedOff_;
     giveBack.insertModeOff = copy_.insertMode;
     giveBack.showCursor = !cursorShown_;
-    if (screen.finished() && setsColours() && canDraw()) {
+    if (screen.finished() && colours_.set() && canDraw()) {
         giveBack.firstDefaultRow = firstRowLeftBlank(screen);
     }
     appendGiveBack(caps_.forRestore(), giveBack, out);
@@ -130,12 +134,14 @@ int TerminalRenderer::firstRowLeftBlank(const TextScreen& screen) {
     return row;
 }
 
-// Every way out gives the terminal back through this: the scroll region over
-// the whole terminal, attributes and autowrap reset, the rows below the
-// picture erased in the terminal's own colours at the end of the show, and
-// the cursor placed and shown.
+// Every way out gives the terminal back through this: an update that a
+// signal cut short ended, the scroll region over the whole terminal,
+// attributes and autowrap reset, the rows below the picture erased in the
+// terminal's own colours at the end of the show, and the cursor placed and
+// shown.
 void TerminalRenderer::appendGiveBack(const TerminalCapabilities& caps, const GiveBack& giveBack,
                                       std::string& out) const {
+    endSynchronizedUpdate(caps, out);
     caps.putWith(out, caps.changeScrollRegion, 0, giveBack.rows - 1);
     if (caps.exitAttributes != nullptr) {
         caps.put(out, caps.exitAttributes);
@@ -164,15 +170,35 @@ void TerminalRenderer::appendGiveBack(const TerminalCapabilities& caps, const Gi
     if (giveBack.showCursor) caps.put(out, cursorShowing());
 }
 
+// Where the terminal is in the middle of an update, nothing shows until it
+// ends; where it is not, the end is nothing to it.
+void TerminalRenderer::endSynchronizedUpdate(const TerminalCapabilities& caps, std::string& out) {
+    caps.putWith(out, caps.synchronizedOutput, updateEnds);
+}
+
 bool TerminalRenderer::isBottomRightCell(int row, int column) const {
     return row == copy_.rows && column == copy_.columns;
+}
+
+// Where the terminal has no cell outside the picture, what it blanks may as
+// well be blanked in the picture's colours.
+bool TerminalRenderer::windowIsThePicture() const {
+    return copy_.columns == TextScreen::width && copy_.rows <= TextScreen::height;
 }
 
 // Cells the terminal blanks itself (clearing, scrolling, shifting) take the
 // current background only with back-colour erase; they look like ours anyway
 // where we set no colours.
 bool TerminalRenderer::erasedCellsLookDrawn() const {
-    return caps_.backColorErase || !setsColours();
+    return caps_.backColorErase || !colours_.set();
+}
+
+// A scroll of the scroll region moves whole rows: on a terminal wider than
+// the picture that erases in the current colours, the row that comes in
+// would be the picture's colours past column 80, so it comes in the
+// terminal's own, and its 80 cells are painted.
+bool TerminalRenderer::scrollsInTheTerminalsColours() const {
+    return caps_.backColorErase && colours_.set() && copy_.widerThanThePicture();
 }
 
 // After a write into the last column the cursor stays on its row: with
@@ -189,7 +215,11 @@ void TerminalRenderer::redrawAll(const TextScreen& screen, std::string& out) {
         caps_.put(out, caps_.cursorInvisible);
         cursorShown_ = false;
     }
-    out += attributes_;
+    // A window larger than the picture is cleared in the terminal's own
+    // colours, which the cells outside the picture keep.
+    const bool clearedInOurColours = windowIsThePicture();
+    out += colours_.reset();
+    if (clearedInOurColours) out += colours_.picture();
     if (turnsAutowrapOff()) {
         caps_.put(out, caps_.autowrapOff);
         autowrapTurnedOff_ = true;
@@ -198,7 +228,8 @@ void TerminalRenderer::redrawAll(const TextScreen& screen, std::string& out) {
     motion_.forget();
     // Where the cleared cells take the terminal's default background instead
     // of ours, they still count as undrawn and get painted blank.
-    const TerminalCopy::Cell cleared{Cell::blankCode, erasedCellsLookDrawn()};
+    const bool clearedLookDrawn = !colours_.set() || (clearedInOurColours && caps_.backColorErase);
+    const TerminalCopy::Cell cleared{Cell::blankCode, clearedLookDrawn};
     for (TerminalCopy::Row& row : copy_.cells) {
         row.fill(caps_.clearScreen != nullptr ? cleared : TerminalCopy::Cell{});
     }
@@ -206,6 +237,7 @@ void TerminalRenderer::redrawAll(const TextScreen& screen, std::string& out) {
         caps_.put(out, caps_.clearScreen);
         motion_.placeAt(1, 1);
     }
+    if (!clearedInOurColours) out += colours_.picture();
     fullRedrawNeeded_ = false;
 }
 
@@ -224,12 +256,16 @@ void TerminalRenderer::scrollWindow(int count, std::string& out) {
         motion_.moveTo(TextScreen::windowBottom, 1, out);
         columnAfter = 1;
     }
+    const bool inTheTerminalsColours = scrollsInTheTerminalsColours();
+    if (inTheTerminalsColours) out += colours_.terminalOwn();
     out += scroll;
+    if (inTheTerminalsColours) out += colours_.picture();
     motion_.placeAt(TextScreen::windowBottom, columnAfter);
 
     const auto windowEnd = copy_.cells.begin() + TextScreen::windowBottom;
     std::move(copy_.cells.begin() + count, windowEnd, copy_.cells.begin());
-    const TerminalCopy::Cell scrolledIn{Cell::blankCode, erasedCellsLookDrawn()};
+    const TerminalCopy::Cell scrolledIn{Cell::blankCode,
+                                        erasedCellsLookDrawn() && !inTheTerminalsColours};
     std::for_each(windowEnd - count, windowEnd,
                   [&](TerminalCopy::Row& row) { row.fill(scrolledIn); });
 }
@@ -275,11 +311,28 @@ void TerminalRenderer::writeDifferences(const TextScreen& screen, int row, int f
     }
 }
 
+// What blanks the row from the column to the picture's edge in our colours:
+// the erase to the row's end where the row ends there, else the counted
+// erase, which never reaches past it; whichever is shorter, or nothing where
+// the terminal erases in its own colours.
+std::string_view TerminalRenderer::rowEndErase(int column) const {
+    if (!erasedCellsLookDrawn()) return {};
+    std::string_view erase = sequences_.eraseCharacters(TextScreen::width - column + 1);
+    const std::string& toRowEnd = sequences_.clearToLineEnd();
+    const bool rowEndsAtTheEdge = !copy_.widerThanThePicture();
+    if (rowEndsAtTheEdge && !toRowEnd.empty() &&
+        (erase.empty() || toRowEnd.size() <= erase.size())) {
+        erase = toRowEnd;
+    }
+    return erase;
+}
+
 // Where the model's row is blank from the column to its end and the terminal
 // erases in our colours, erasing pays where it has more cells to blank than
 // the erase has bytes.
 bool TerminalRenderer::erasingPays(const TextScreen& screen, int row, int column) const {
-    if (sequences_.clearToLineEnd().empty() || !erasedCellsLookDrawn()) return false;
+    const std::string_view erase = rowEndErase(column);
+    if (erase.empty()) return false;
     for (int rest = column; rest <= TextScreen::width; ++rest) {
         if (screen.cell(row, rest).code != Cell::blankCode) return false;
     }
@@ -287,11 +340,11 @@ bool TerminalRenderer::erasingPays(const TextScreen& screen, int row, int column
     const auto toBlank = std::count_if(
         shown.begin() + (column - 1), shown.end(),
         [](const TerminalCopy::Cell& cell) { return !cell.known || cell.code != Cell::blankCode; });
-    return static_cast<std::size_t>(toBlank) > sequences_.clearToLineEnd().size();
+    return static_cast<std::size_t>(toBlank) > erase.size();
 }
 
 void TerminalRenderer::eraseToRowEnd(int row, int column, std::string& out) {
-    out += sequences_.clearToLineEnd();
+    out += rowEndErase(column);
     TerminalCopy::Row& shown = copy_.row(row);
     std::fill(shown.begin() + (column - 1), shown.end(), TerminalCopy::Cell{Cell::blankCode, true});
 }

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/screen/TextScreen.h"
 #include "console/terminal/CapabilityCache.h"
 #include "console/terminal/CursorMotion.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/RowShifter.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalCopy.h"
@@ -20,18 +22,23 @@ namespace tmorph {
 // the cheapest means at hand, weighed by the bytes that reach the terminal.
 // Output is appended to a buffer that the caller writes out.
 //
-// The picture is drawn at the terminal's top left, in light grey on black;
-// row 25 only where the terminal has a 25th row. The terminal's autowrap is
-// never allowed to scroll: after a write into the last column only a
-// carriage return or an absolute move may follow, and only where the entry
-// says the cursor waits there (or autowrap is off); elsewhere the cursor
-// counts as unknown.
+// The picture is drawn at the terminal's top left, in the PC's light grey on
+// black as exactly as the terminal shows them (PictureColours); row 25 only
+// where the terminal has a 25th row. On a larger terminal the cells outside
+// the 80 by 25 picture keep the terminal's own colours: nothing is erased,
+// scrolled in or shifted there in the picture's. Where the entry declares
+// synchronized output (Sync), each picture is one update, which the
+// terminal shows whole. The terminal's autowrap is never allowed to scroll:
+// after a write into the last column only a carriage return or an absolute
+// move may follow, and only where the entry says the cursor waits there (or
+// autowrap is off); elsewhere the cursor counts as unknown.
 class TerminalRenderer final : private RowShifter::CellWriter {
 public:
     static constexpr int minimumRows = TextScreen::windowBottom;
     static constexpr int minimumColumns = TextScreen::width;
 
-    TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs);
+    TerminalRenderer(const TerminalCapabilities& caps, const GlyphEncoder& glyphs,
+                     PictureColours::Depth depth);
     // Its parts refer to one another.
     TerminalRenderer(const TerminalRenderer&) = delete;
     TerminalRenderer& operator=(const TerminalRenderer&) = delete;
@@ -47,16 +54,16 @@ public:
     void setNewlinesTranslated(bool translated);
 
     // Appends what brings the terminal from its last picture to the screen's,
-    // and marks the screen's changes as seen.
+    // as one synchronized update where the terminal has them, and marks the
+    // screen's changes as seen.
     void present(TextScreen& screen, std::string& out);
 
-    // Appends what gives the terminal back: the scroll region reset to the
-    // whole terminal, attributes reset, the cursor at the screen's cursor and
-    // shown. Once the screen has finished, the blank rows below the picture
-    // are left in the terminal's own colours, so that the cursor standing
-    // there shows on any background. No delay in it lasts longer than
-    // TerminalCapabilities::restoreDelayBound. After this the renderer
-    // redraws everything on its next present().
+    // Appends what gives the terminal back: an update cut short ended, the
+    // scroll region reset to the whole terminal, attributes reset, the cursor
+    // at the screen's cursor and shown. Once the screen has finished, the blank rows below the
+    // picture are left in the terminal's own colours, so that the cursor standing there shows on
+    // any background. No delay in it lasts longer than TerminalCapabilities::restoreDelayBound.
+    // After this the renderer redraws everything on its next present().
     void restore(const TextScreen& screen, std::string& out);
 
     // The same without a screen to consult, built in advance for paths that
@@ -76,7 +83,6 @@ private:
         int firstDefaultRow = 0;  // erase from this row down; 0: erase nothing
     };
 
-    bool setsColours() const;
     bool hidesCursor() const;
     bool turnsAutowrapOff() const;
     bool usesInsertMode() const;
@@ -86,12 +92,16 @@ private:
     // ahead.
     void appendGiveBack(const TerminalCapabilities& caps, const GiveBack& giveBack,
                         std::string& out) const;
+    static void endSynchronizedUpdate(const TerminalCapabilities& caps, std::string& out);
+    void synchronize(std::string& out, std::size_t pictureStart) const;
 
     int drawnRows() const {
         return copy_.rows >= TextScreen::height ? TextScreen::height : minimumRows;
     }
     bool isBottomRightCell(int row, int column) const;
+    bool windowIsThePicture() const;
     bool erasedCellsLookDrawn() const;
+    bool scrollsInTheTerminalsColours() const;
     bool waitsAtRightMargin() const;
 
     // Clears the terminal and sets it up for the picture, which is then
@@ -107,6 +117,7 @@ private:
     }
     void writeCell(int row, int column, std::uint8_t code, std::string& out) override;
     void leaveInsertMode(std::string& out);
+    std::string_view rowEndErase(int column) const;
     bool erasingPays(const TextScreen& screen, int row, int column) const;
     void eraseToRowEnd(int row, int column, std::string& out);
     void placeCursor(const TextScreen& screen, std::string& out);
@@ -116,7 +127,10 @@ private:
     // The capabilities' strings that the renderer sends most, expanded.
     CapabilityCache sequences_;
     const GlyphEncoder& glyphs_;
-    std::string attributes_;  // light grey on black
+    const PictureColours colours_;
+    // Sync with 1 and with 2, or empty
+    std::string updateBegins_;
+    std::string updateEnds_;
     std::string emergencyRestore_;
     TerminalCopy copy_;
     CursorMotion motion_;

@@ -56,22 +56,26 @@ void appendEscaped(std::string& out, unsigned char byte) {
 }  // namespace
 
 std::string AsciicastWriter::of(const ShowRecording& recording, std::string_view title) {
-    std::string file =
-        header(ShowRecording::columns, ShowRecording::rows, ShowRecording::terminalType, title);
+    std::string file = header(ShowRecording::columns, ShowRecording::rows,
+                              {ShowRecording::terminalType, ShowRecording::colorTerm}, title);
     for (const ShowRecording::Output& output : recording.outputs) {
         file += event(output.time, output.bytes);
     }
     return file;
 }
 
-std::string AsciicastWriter::header(int width, int height, std::string_view term,
+std::string AsciicastWriter::header(int width, int height, const Terminal& terminal,
                                     std::string_view title) {
     std::string line = "{\"version\": 2, \"width\": ";
     line += std::to_string(width);
     line += ", \"height\": ";
     line += std::to_string(height);
     line += ", \"env\": {\"TERM\": ";
-    line += jsonString(term);
+    line += jsonString(terminal.term);
+    if (!terminal.colorTerm.empty()) {
+        line += ", \"COLORTERM\": ";
+        line += jsonString(terminal.colorTerm);
+    }
     line += "}, \"title\": ";
     line += jsonString(title);
     line += "}\n";

@@ -16,7 +16,15 @@ class AsciicastWriter {
 public:
     static std::string of(const ShowRecording& recording, std::string_view title);
 
-    static std::string header(int width, int height, std::string_view term, std::string_view title);
+    // What the recorded terminal's environment said of it: TERM, and
+    // COLORTERM where not empty.
+    struct Terminal {
+        std::string_view term;
+        std::string_view colorTerm;
+    };
+
+    static std::string header(int width, int height, const Terminal& terminal,
+                              std::string_view title);
     static std::string event(Pace::Duration time, std::string_view bytes);
 
     // The time in seconds with six decimals, "12.345678"; below a

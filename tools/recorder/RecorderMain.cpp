@@ -1,6 +1,6 @@
 // Records the show as a terminal receives it: runs it on the renderer for an
-// 80 by 25 xterm-256color terminal, on the show's own timeline instead of the
-// clock, and writes the asciicast file.
+// 80 by 25 xterm-256color terminal that takes direct colours, on the show's
+// own timeline instead of the clock, and writes the asciicast file.
 //
 //     tmorph-recorder [--help] <file.cast>
 
@@ -18,8 +18,9 @@ namespace {
 constexpr const char* title = "tmorph: a processor upgrade, staged";
 
 constexpr const char* description =
-    "Records the show as an 80 by 25 xterm-256color terminal receives it, on the\n"
-    "show's own timeline, and writes it to the file as an asciicast (version 2).";
+    "Records the show as an 80 by 25 xterm-256color terminal that takes direct\n"
+    "colours (COLORTERM=truecolor) receives it, on the show's own timeline, and\n"
+    "writes it to the file as an asciicast (version 2).";
 
 void record(const std::filesystem::path& file) {
     OutputFile::write(file, AsciicastWriter::of(ShowRecording::make(), title));

@@ -6,7 +6,7 @@ namespace tmorph::testkit {
 
 void RecordingPace::pauseStarts(Single count) {
     UnpacedPace::pauseStarts(count);
-    pauses_.push_back({time(), static_cast<long>(count), ModelPicture::of(screen_)});
+    pauses_.push_back({time(), static_cast<long>(count), ModelPicture::of(screen_, colours_)});
 }
 
 }  // namespace tmorph::testkit

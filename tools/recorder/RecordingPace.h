@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/frame/Pace.h"
+#include "console/terminal/PictureColours.h"
 #include "testkit/ScreenPicture.h"
 
 namespace tmorph {
@@ -14,7 +15,7 @@ namespace tmorph::testkit {
 // The show's pace on the unpaced clock, which jumps to every deadline at
 // once: the show runs as fast as the host can and every moment still has its
 // time on the show's timeline. Each pause is noted with the model's picture
-// as it begins.
+// as it begins, in the colours of the recorded terminal.
 class RecordingPace : public UnpacedPace {
 public:
     struct PauseStart {
@@ -23,7 +24,8 @@ public:
         ScreenPicture picture;
     };
 
-    explicit RecordingPace(const TextScreen& screen) : screen_(screen) {}
+    RecordingPace(const TextScreen& screen, PictureColours::Depth colours)
+        : screen_(screen), colours_(colours) {}
 
     const std::vector<PauseStart>& pauses() const { return pauses_; }
 
@@ -31,6 +33,7 @@ public:
 
 private:
     const TextScreen& screen_;
+    PictureColours::Depth colours_;
     std::vector<PauseStart> pauses_;
 };
 

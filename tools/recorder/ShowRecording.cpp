@@ -9,6 +9,7 @@
 #include "console/machine/RandomGenerator.h"
 #include "console/screen/TextScreen.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalRenderer.h"
 #include "show/ConversionShow.h"
@@ -26,13 +27,20 @@ TerminalCapabilities capabilitiesOfTheRecordedTerminal() {
     return *caps;
 }
 
+PictureColours::Depth coloursOfTheRecordedTerminal(const TerminalCapabilities& caps) {
+    return PictureColours::depthFor(caps, {nullptr, ShowRecording::colorTerm});
+}
+
 // The program frame's part in screen mode: the terminal brought up to date
 // whenever a picture's time has come, and given back at the end.
 class RecordedTerminal final : public PaceListener {
 public:
     RecordedTerminal(const TerminalCapabilities& caps, TextScreen& screen,
                      const RecordingPace& pace, ShowRecording& recording)
-        : renderer_(caps, glyphs_), screen_(screen), pace_(pace), recording_(recording) {
+        : renderer_(caps, glyphs_, coloursOfTheRecordedTerminal(caps)),
+          screen_(screen),
+          pace_(pace),
+          recording_(recording) {
         renderer_.setTerminalSize(ShowRecording::rows, ShowRecording::columns);
         renderer_.setNewlinesTranslated(true);  // as onTheLine() has them
     }
@@ -78,14 +86,14 @@ ShowRecording ShowRecording::make() {
     const auto screen = std::make_unique<TextScreen>();
     const auto segment = std::make_unique<DataSegment>();
     RandomGenerator random;
-    RecordingPace pace(*screen);
+    RecordingPace pace(*screen, coloursOfTheRecordedTerminal(caps));
     RecordedTerminal terminal(caps, *screen, pace, recording);
     pace.attach(terminal);
     Console console{*screen, pace, *segment, random};
     ConversionShow::runSteps(console);
     terminal.end();
     recording.pauses = pace.pauses();
-    recording.end = ModelPicture::of(*screen);
+    recording.end = ModelPicture::of(*screen, coloursOfTheRecordedTerminal(caps));
     return recording;
 }
 

@@ -10,15 +10,18 @@
 
 namespace tmorph::testkit {
 
-// The show as an 80 by 25 xterm-256color terminal receives it, flush by
-// flush, each with its time on the show's timeline: the real renderer and
-// the frame's steps at the start and the end, on a clock that the show's own
-// pace costs move on. The show writes the same bytes on every run, so one
-// recording stands for every run on such a terminal.
+// The show as an 80 by 25 xterm-256color terminal that takes direct colours
+// (COLORTERM=truecolor) receives it, flush by flush, each with its time on
+// the show's timeline: the real renderer and the frame's steps at the start
+// and the end, on a clock that the show's own pace costs move on. The show
+// writes the same bytes on every run, so one recording stands for every run
+// on such a terminal. In direct colours its players, which all take them,
+// show the PC's light grey on black whatever their theme.
 struct ShowRecording {
     static constexpr int rows = 25;
     static constexpr int columns = 80;
     static constexpr const char* terminalType = "xterm-256color";
+    static constexpr const char* colorTerm = "truecolor";  // COLORTERM
 
     struct Output {
         Pace::Duration time;
