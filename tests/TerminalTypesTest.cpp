@@ -324,7 +324,9 @@ TEST_P(HostileEntry, RunsAndIsGivenBackWhole) {
     const ScreenPicture atPause = session.screen().picture();
     EXPECT_TRUE(showsTheTextOfPause(1, atPause));
     EXPECT_EQ(atPause.cursorVisible, !c.cursorHidden) << atPause;
-    EXPECT_EQ(!inDefaultColours(atPause), c.coloursSet) << atPause;
+    const PictureColours::Depth depth =
+        c.coloursSet ? PictureColours::Depth::fixedPalette : PictureColours::Depth::none;
+    EXPECT_TRUE(inColours(atPause, ShowColours::at(depth))) << atPause;
     // The first picture is a few hundred cells: even one cursor address
     // with the longest padding in it stays far below a megabyte.
     EXPECT_LT(session.terminal().outputBytes(), 1u << 20);
