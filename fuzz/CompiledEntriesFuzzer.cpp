@@ -22,6 +22,7 @@
 #include "console/screen/TextScreen.h"
 #include "console/terminal/CompiledEntry.h"
 #include "console/terminal/GlyphEncoder.h"
+#include "console/terminal/PictureColours.h"
 #include "console/terminal/TerminalCapabilities.h"
 #include "console/terminal/TerminalRenderer.h"
 
@@ -67,7 +68,10 @@ const Setting& setting() {
 
 void draw(const tmorph::TerminalCapabilities& caps) {
     const tmorph::GlyphEncoder glyphs = tmorph::GlyphEncoder::utf8();
-    tmorph::TerminalRenderer renderer(caps, glyphs);
+    // The entry's own colours, whatever the fuzzer's environment says.
+    const tmorph::PictureColours::Depth depth =
+        tmorph::PictureColours::depthFor(caps, tmorph::PictureColours::Environment{});
+    tmorph::TerminalRenderer renderer(caps, glyphs, depth);
     renderer.setTerminalSize(25, 80);
     tmorph::TextScreen screen;
     screen.clear();
